@@ -1,0 +1,18 @@
+#pragma once
+// Everything a component needs from the runtime.
+#include "Component.h"
+#include "Delegate.h"
+#include "Engine.h"
+#include "GameObject.h"
+#include "Layers.h"
+#include "Log.h"
+#include "Random.h"
+#include "Routine.h"
+#include "Scene.h"
+#include "Template.h"
+#include "Time.h"
+#include "Transform.h"
+#include "platform/math/Color.h"
+#include "platform/math/Mathf.h"
+#include "platform/math/Quaternion.h"
+#include "platform/math/Vector.h"

@@ -1,0 +1,86 @@
+#pragma once
+// Position, rotation and scale of an object relative to its parent, and the hierarchy itself: a
+// transform owns its children's objects. World values are computed from the chain of parents.
+#include "platform/math/Quaternion.h"
+#include "platform/math/Vector.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class GameObject;
+
+enum class Space { World, Self };
+
+class Transform {
+public:
+    GameObject* gameObject() const { return gameObject_; }
+
+    Vector3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vector3 v) { localPosition_ = v; }
+    Quaternion localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
+    Vector3 localScale() const { return localScale_; }
+    void SetLocalScale(Vector3 v) { localScale_ = v; }
+    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void SetLocalEulerAngles(Vector3 degrees) { localRotation_ = Quaternion::Euler(degrees); }
+
+    Vector3 position() const;
+    void SetPosition(Vector3 world);
+    Quaternion rotation() const;
+    void SetRotation(Quaternion world);
+    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
+    void SetPositionAndRotation(Vector3 position, Quaternion rotation);
+    // Product of the scales up the chain; exact only without rotated non-uniform scales.
+    Vector3 lossyScale() const;
+
+    Vector3 forward() const { return rotation() * Vector3::forward(); }
+    Vector3 right() const { return rotation() * Vector3::right(); }
+    Vector3 up() const { return rotation() * Vector3::up(); }
+    void SetForward(Vector3 direction) { SetRotation(Quaternion::LookRotation(direction)); }
+
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    // Directions ignore scale; vectors do not.
+    Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
+    Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(rotation()) * world; }
+    Vector3 TransformVector(Vector3 local) const;
+    Vector3 InverseTransformVector(Vector3 world) const;
+    glm::mat4 localToWorldMatrix() const;
+
+    void Translate(Vector3 offset, Space space = Space::Self);
+    void Rotate(Vector3 eulerDegrees, Space space = Space::Self);
+    void Rotate(Vector3 axis, float degrees, Space space = Space::Self);
+    void LookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::up());
+    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
+
+    Transform* parent() const { return parent_; }
+    // Moves this object under `parent` (none: to the root of its scene). With `worldPositionStays`
+    // the world position, rotation and scale are kept; otherwise the local values are.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    Transform* root();
+    bool IsChildOf(const Transform* other) const;
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int index) const;
+    int GetSiblingIndex() const;
+    // Finds a descendant by name or by a path of names ("Turret/Muzzle").
+    Transform* Find(std::string_view path) const;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+
+    explicit Transform(GameObject* owner) : gameObject_(owner) {}
+    Vector3 SelfPoint(Vector3 p) const { return localPosition_ + localRotation_ * Vector3::Scale(localScale_, p); }
+    Vector3 SelfInversePoint(Vector3 p) const;
+
+    GameObject* gameObject_;
+    Transform* parent_ = nullptr;
+    std::vector<std::shared_ptr<GameObject>> children_;
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::one();
+};
