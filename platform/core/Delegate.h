@@ -4,6 +4,7 @@
 // the way the battle's subscribers unsubscribe. A callable without a name of its own takes a key.
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@ public:
 
     // `key` names the callable for removal; two delegates with the same key are equal.
     template <class F>
+        requires std::is_invocable_v<F&, Args...>
     Delegate(const void* key, F&& callable)
         : target_(const_cast<void*>(key)), invoke_(&InvokeCallable), callable_(std::forward<F>(callable)) {}
 

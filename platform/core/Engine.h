@@ -149,7 +149,7 @@ private:
 
     int64_t timeNs_ = 0, deltaNs_ = 0, fixedTimeNs_ = 0, lastClockNs_ = 0;
     int64_t fixedStepNs_ = 20'000'000;
-    int64_t maxDeltaNs_ = kNanos / 3;
+    int64_t maxDeltaNs_ = (kNanos + 2) / 3;  // a third of a second, rounded up so 3 fps loses nothing
     int64_t frame_ = 0, fixedSteps_ = 0;
     bool inFixed_ = false, inEndOfFrame_ = false, quit_ = false;
     std::chrono::steady_clock::time_point realStart_;
