@@ -60,7 +60,7 @@ void EventManager::Init() {
 }
 
 #define BRASMORIA_BUS_CHANNEL(Listener, field)                                               \
-    void EventManager::StartListening(std::string_view eventName, Listener listener) {      \
+    void EventManager::StartListening(std::string_view eventName, Listener listener) {       \
         if (EventManager* bus = instance()) Add(bus->field, eventName, std::move(listener)); \
     }                                                                                        \
     void EventManager::StopListening(std::string_view eventName, const Listener& listener) { \
@@ -76,7 +76,9 @@ BRASMORIA_BUS_CHANNEL(TwoStringListener, eventDictionaryTwoString)
 BRASMORIA_BUS_CHANNEL(VectorListener, eventDictionaryVector)
 #undef BRASMORIA_BUS_CHANNEL
 
-void EventManager::TriggerEvent(std::string_view eventName) { Raise(&EventManager::eventDictionaryNull, eventName); }
+void EventManager::TriggerEvent(std::string_view eventName) {
+    Raise(&EventManager::eventDictionaryNull, eventName);
+}
 
 void EventManager::TriggerEvent(std::string_view eventName, bool value) {
     Raise(&EventManager::eventDictionaryBool, eventName, value);
@@ -96,7 +98,8 @@ void EventManager::TriggerEvent(std::string_view eventName, RobotBehaviour* robo
 
 void EventManager::TriggerEvent(std::string_view eventName, const std::string& attackerName, int attackerTeam,
                                 const std::string& killedName, int killedTeam) {
-    Raise(&EventManager::eventDictionaryTwoString, eventName, attackerName, attackerTeam, killedName, killedTeam);
+    Raise(&EventManager::eventDictionaryTwoString, eventName, attackerName, attackerTeam, killedName,
+          killedTeam);
 }
 
 void EventManager::TriggerEvent(std::string_view eventName, Vector3 value) {

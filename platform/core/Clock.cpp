@@ -9,11 +9,14 @@ constexpr int64_t kNanos = 1'000'000'000;
 RealClock::RealClock() : start_(std::chrono::steady_clock::now()) {}
 
 int64_t RealClock::NextFrame() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
+        .count();
 }
 
 VirtualClock::VirtualClock(int framesPerSecond, double speed)
-    : fps_(framesPerSecond > 0 ? framesPerSecond : 60), speed_(speed), start_(std::chrono::steady_clock::now()) {}
+    : fps_(framesPerSecond > 0 ? framesPerSecond : 60),
+      speed_(speed),
+      start_(std::chrono::steady_clock::now()) {}
 
 int64_t VirtualClock::NextFrame() {
     ++frame_;

@@ -28,15 +28,15 @@ public:
 
     // `key` names the callable for removal; two delegates with the same key are equal.
     template <class F>
-        requires std::is_invocable_v<F&, Args...>
-    Delegate(const void* key, F&& callable)
+    requires std::is_invocable_v<F&, Args...> Delegate(const void* key, F&& callable)
         : target_(const_cast<void*>(key)), invoke_(&InvokeCallable), callable_(std::forward<F>(callable)) {}
 
     void operator()(Args... args) const { invoke_(*this, std::forward<Args>(args)...); }
     explicit operator bool() const { return invoke_ != nullptr; }
 
     bool operator==(const Delegate& o) const {
-        return target_ == o.target_ && invoke_ == o.invoke_ && std::memcmp(method_, o.method_, sizeof(method_)) == 0;
+        return target_ == o.target_ && invoke_ == o.invoke_ &&
+               std::memcmp(method_, o.method_, sizeof(method_)) == 0;
     }
 
 private:

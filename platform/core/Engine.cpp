@@ -350,7 +350,8 @@ void Engine::Compact() {
 // ---- queries ---------------------------------------------------------------------------------
 
 int Engine::objectCount() const {
-    return static_cast<int>(std::count_if(objects_.begin(), objects_.end(), [](auto* o) { return o != nullptr; }));
+    return static_cast<int>(
+        std::count_if(objects_.begin(), objects_.end(), [](auto* o) { return o != nullptr; }));
 }
 
 uint64_t Engine::StateHash() const {

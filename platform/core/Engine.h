@@ -118,7 +118,8 @@ private:
     // Construction scopes defer waking until a whole tree (a scene, a template copy) exists.
     void BeginConstruction() { ++constructing_; }
     void EndConstruction();
-    GameObject* Build(const Template& t, Transform* parent, const Vector3* position, const Quaternion* rotation);
+    GameObject* Build(const Template& t, Transform* parent, const Vector3* position,
+                      const Quaternion* rotation);
 
     void ApplyPendingScenes();
     void FlushStarts();
@@ -134,8 +135,8 @@ private:
     Scene* active_ = nullptr;
     Scene* building_ = nullptr;
 
-    std::vector<GameObject*> objects_;     // creation order; null where destroyed
-    std::vector<Component*> components_;   // creation order; null where destroyed
+    std::vector<GameObject*> objects_;    // creation order; null where destroyed
+    std::vector<Component*> components_;  // creation order; null where destroyed
     std::vector<Ref<Component>> toStart_;
     std::vector<Ref<Component>> toWake_;
     std::vector<PendingDestroy> toDestroy_;

@@ -2,10 +2,12 @@
 
 namespace {
 // Built-in layers 0-5 and the game's layers from 8 on.
+// clang-format off
 constexpr const char* kNames[LayerMask::kCount] = {
     "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "",
     "Unit", "Floor", "Wall", "Background", "Obstacle", "Effects", "", "",
     "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""};
+// clang-format on
 }  // namespace
 
 int LayerMask::NameToLayer(std::string_view name) {

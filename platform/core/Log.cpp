@@ -10,25 +10,37 @@ namespace {
 
 spdlog::level::level_enum ToSpd(LogLevel l) {
     switch (l) {
-        case LogLevel::Trace: return spdlog::level::trace;
-        case LogLevel::Debug: return spdlog::level::debug;
-        case LogLevel::Info: return spdlog::level::info;
-        case LogLevel::Warning: return spdlog::level::warn;
-        case LogLevel::Error: return spdlog::level::err;
-        case LogLevel::Off: return spdlog::level::off;
+        case LogLevel::Trace:
+            return spdlog::level::trace;
+        case LogLevel::Debug:
+            return spdlog::level::debug;
+        case LogLevel::Info:
+            return spdlog::level::info;
+        case LogLevel::Warning:
+            return spdlog::level::warn;
+        case LogLevel::Error:
+            return spdlog::level::err;
+        case LogLevel::Off:
+            return spdlog::level::off;
     }
     return spdlog::level::info;
 }
 
 LogLevel FromSpd(spdlog::level::level_enum l) {
     switch (l) {
-        case spdlog::level::trace: return LogLevel::Trace;
-        case spdlog::level::debug: return LogLevel::Debug;
-        case spdlog::level::info: return LogLevel::Info;
-        case spdlog::level::warn: return LogLevel::Warning;
+        case spdlog::level::trace:
+            return LogLevel::Trace;
+        case spdlog::level::debug:
+            return LogLevel::Debug;
+        case spdlog::level::info:
+            return LogLevel::Info;
+        case spdlog::level::warn:
+            return LogLevel::Warning;
         case spdlog::level::err:
-        case spdlog::level::critical: return LogLevel::Error;
-        default: return LogLevel::Off;
+        case spdlog::level::critical:
+            return LogLevel::Error;
+        default:
+            return LogLevel::Off;
     }
 }
 
@@ -102,7 +114,7 @@ LogLevel Debug::Level() { return FromSpd(state().console->level()); }
 
 bool Debug::ParseLevel(std::string_view text, LogLevel& out) {
     static constexpr std::pair<std::string_view, LogLevel> kNames[] = {
-        {"trace", LogLevel::Trace}, {"debug", LogLevel::Debug}, {"info", LogLevel::Info},
+        {"trace", LogLevel::Trace},  {"debug", LogLevel::Debug}, {"info", LogLevel::Info},
         {"warn", LogLevel::Warning}, {"error", LogLevel::Error}, {"off", LogLevel::Off}};
     for (auto& [name, level] : kNames) {
         if (name == text) {
@@ -124,13 +136,14 @@ std::vector<LogLine> LogCapture::Lines() const {
 
 int LogCapture::Count(std::string_view text) const {
     auto lines = Lines();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.text == text; }));
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.text == text; }));
 }
 
 int LogCapture::Count(LogLevel level, std::string_view text) const {
     auto lines = Lines();
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.level == level && l.text == text; }));
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](auto& l) { return l.level == level && l.text == text; }));
 }
 
 int LogCapture::CountContaining(std::string_view part) const {

@@ -36,7 +36,9 @@ void Object::DontDestroyOnLoad(Object* object) {
     e.AddRoot(*e.persistent_, e.Detach(*root));
 }
 
-GameObject* Object::Instantiate(const Template& t) { return Engine::current().Build(t, nullptr, nullptr, nullptr); }
+GameObject* Object::Instantiate(const Template& t) {
+    return Engine::current().Build(t, nullptr, nullptr, nullptr);
+}
 
 GameObject* Object::Instantiate(const Template& t, Transform* parent) {
     return Engine::current().Build(t, parent, nullptr, nullptr);

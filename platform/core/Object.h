@@ -60,7 +60,9 @@ public:
         if (p) weak_ = static_cast<const Object*>(p)->weak_from_this();
     }
 
-    T* get() const { return ptr_ && !weak_.expired() && !static_cast<const Object*>(ptr_)->destroyed() ? ptr_ : nullptr; }
+    T* get() const {
+        return ptr_ && !weak_.expired() && !static_cast<const Object*>(ptr_)->destroyed() ? ptr_ : nullptr;
+    }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }

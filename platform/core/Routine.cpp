@@ -149,7 +149,8 @@ void Scheduler::ResumeWhere(Ready ready) {
 
 void Scheduler::ResumeFixedStep() {
     const int64_t step = Engine::current().fixedStepCount();
-    ResumeWhere([&](RoutineState& s) { return s.wait == WaitKind::FixedUpdate && s.suspendFixedStep < step; });
+    ResumeWhere(
+        [&](RoutineState& s) { return s.wait == WaitKind::FixedUpdate && s.suspendFixedStep < step; });
 }
 
 void Scheduler::ResumeFrame() {
@@ -159,11 +160,16 @@ void Scheduler::ResumeFrame() {
     ResumeWhere([&](RoutineState& s) {
         if (s.suspendFrame >= frame) return false;
         switch (s.wait) {
-            case WaitKind::NextFrame: return true;
-            case WaitKind::Seconds: return now >= s.deadlineNs;
-            case WaitKind::Until: return !s.predicate || s.predicate();
-            case WaitKind::While: return !s.predicate || !s.predicate();
-            default: return false;
+            case WaitKind::NextFrame:
+                return true;
+            case WaitKind::Seconds:
+                return now >= s.deadlineNs;
+            case WaitKind::Until:
+                return !s.predicate || s.predicate();
+            case WaitKind::While:
+                return !s.predicate || !s.predicate();
+            default:
+                return false;
         }
     });
 }
@@ -182,5 +188,6 @@ void Scheduler::Collect() {
 }
 
 int Scheduler::Count() const {
-    return static_cast<int>(std::count_if(routines_.begin(), routines_.end(), [](auto& s) { return !s->stopped; }));
+    return static_cast<int>(
+        std::count_if(routines_.begin(), routines_.end(), [](auto& s) { return !s->stopped; }));
 }

@@ -63,7 +63,8 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode
         return AsyncOperation();
     }
     auto done = std::make_shared<bool>(false);
-    Engine::current().pendingScenes_.push_back({Engine::PendingScene::Kind::Load, std::string(name), mode, done});
+    Engine::current().pendingScenes_.push_back(
+        {Engine::PendingScene::Kind::Load, std::string(name), mode, done});
     return AsyncOperation(done);
 }
 

@@ -14,10 +14,13 @@ Vector3 SafeInverse(Vector3 v) { return {SafeInverse(v.x), SafeInverse(v.y), Saf
 }  // namespace
 
 Vector3 Transform::SelfInversePoint(Vector3 p) const {
-    return Vector3::Scale(SafeInverse(localScale_), Quaternion::Inverse(localRotation_) * (p - localPosition_));
+    return Vector3::Scale(SafeInverse(localScale_),
+                          Quaternion::Inverse(localRotation_) * (p - localPosition_));
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vector3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
 
 void Transform::SetPosition(Vector3 world) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
@@ -60,8 +63,8 @@ Vector3 Transform::InverseTransformVector(Vector3 world) const {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_.glm()) * glm::mat4_cast(localRotation_.glm()) *
-                  glm::scale(glm::mat4(1.0f), localScale_.glm());
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_.glm()) *
+                  glm::mat4_cast(localRotation_.glm()) * glm::scale(glm::mat4(1.0f), localScale_.glm());
     return parent_ ? parent_->localToWorldMatrix() * m : m;
 }
 

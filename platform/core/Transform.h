@@ -55,7 +55,9 @@ public:
     void Rotate(Vector3 eulerDegrees, Space space = Space::Self);
     void Rotate(Vector3 axis, float degrees, Space space = Space::Self);
     void LookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::up());
-    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
+    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) {
+        LookAt(target.position(), worldUp);
+    }
 
     Transform* parent() const { return parent_; }
     // Moves this object under `parent` (none: to the root of its scene). With `worldPositionStays`
@@ -74,7 +76,9 @@ private:
     friend class Engine;
 
     explicit Transform(GameObject* owner) : gameObject_(owner) {}
-    Vector3 SelfPoint(Vector3 p) const { return localPosition_ + localRotation_ * Vector3::Scale(localScale_, p); }
+    Vector3 SelfPoint(Vector3 p) const {
+        return localPosition_ + localRotation_ * Vector3::Scale(localScale_, p);
+    }
     Vector3 SelfInversePoint(Vector3 p) const;
 
     GameObject* gameObject_;

@@ -7,7 +7,8 @@
 namespace GamePlay {
 namespace {
 
-constexpr const char* kMissingBus = "There needs to be one active EventManger script on a GameObject in your scene.";
+constexpr const char* kMissingBus =
+    "There needs to be one active EventManger script on a GameObject in your scene.";
 
 class Listener : public Component {
 public:
@@ -26,7 +27,8 @@ public:
 class EventManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SceneManager::RegisterScene("BusScene", [] { GameObject::Create("Bus")->AddComponent<EventManager>(); });
+        SceneManager::RegisterScene("BusScene",
+                                    [] { GameObject::Create("Bus")->AddComponent<EventManager>(); });
         SceneManager::RegisterScene("NoBusScene", [] {});
         engine.LoadSceneNow("BusScene");
         listener = GameObject::Create("listener")->AddComponent<Listener>();

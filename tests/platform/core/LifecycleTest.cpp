@@ -26,7 +26,9 @@ public:
 class Finder : public Component {
 public:
     Recorder* found = nullptr;
-    void Awake() override { found = gameObject()->transform().root()->gameObject()->GetComponentInChildren<Recorder>(); }
+    void Awake() override {
+        found = gameObject()->transform().root()->gameObject()->GetComponentInChildren<Recorder>();
+    }
 };
 
 class LifecycleTest : public ::testing::Test {
@@ -39,7 +41,8 @@ TEST_F(LifecycleTest, AwakeEnableStartRunBeforeTheFirstUpdate) {
     auto* r = GameObject::Create("a")->AddComponent<Recorder>();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
     engine.RunFrame();  // 1/60 s: no fixed step yet
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}));
     g_calls.clear();
     engine.RunFrame();  // 2/60 s passes the first 0.02 s fixed step
     EXPECT_EQ(g_calls, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate"}));

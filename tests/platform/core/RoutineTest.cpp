@@ -77,9 +77,9 @@ TEST_P(RoutineSeconds, ResumesInTheFirstFrameWhoseTimeHasPassedTheDeadline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, RoutineSeconds,
-                         ::testing::Values(SecondsCase{60, 0, 1.0f}, SecondsCase{60, 7, 1.0f}, SecondsCase{7, 3, 1.0f},
-                                           SecondsCase{144, 11, 0.25f}, SecondsCase{30, 1, 0.0f},
-                                           SecondsCase{1000, 5, 0.02f}));
+                         ::testing::Values(SecondsCase{60, 0, 1.0f}, SecondsCase{60, 7, 1.0f},
+                                           SecondsCase{7, 3, 1.0f}, SecondsCase{144, 11, 0.25f},
+                                           SecondsCase{30, 1, 0.0f}, SecondsCase{1000, 5, 0.02f}));
 
 class RoutineTest : public ::testing::Test {
 protected:

@@ -14,9 +14,8 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Marker::destroyed = 0;
-        SceneManager::RegisterScene("TestMenu", [] {
-            GameObject::Create("MenuRoot")->AddComponent<Marker>();
-        });
+        SceneManager::RegisterScene("TestMenu",
+                                    [] { GameObject::Create("MenuRoot")->AddComponent<Marker>(); });
         SceneManager::RegisterScene("TestArena", [] {
             GameObject* anchor = GameObject::Create("Anchor");
             anchor->SetTag("Anchor");
@@ -72,7 +71,8 @@ TEST_F(SceneTest, AnUnknownSceneIsAnErrorLineAndChangesNothing) {
     EXPECT_FALSE(SceneManager::LoadScene("NoSuchScene"));
     EXPECT_FALSE(engine.LoadSceneNow("NoSuchScene"));
     engine.RunFrame();
-    EXPECT_EQ(log.Count(LogLevel::Error, "Scene 'NoSuchScene' couldn't be loaded because it is not registered"), 2);
+    EXPECT_EQ(
+        log.Count(LogLevel::Error, "Scene 'NoSuchScene' couldn't be loaded because it is not registered"), 2);
     EXPECT_NE(GameObject::Find("MenuRoot"), nullptr);
 }
 

@@ -31,7 +31,8 @@ TEST_P(FixedStepRate, FiftyFixedStepsPerSimulatedSecond) {
     EXPECT_FLOAT_EQ(c->fixedDelta, 0.02f);
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameRates, FixedStepRate, ::testing::Values(1, 3, 7, 24, 30, 50, 60, 75, 144, 1000));
+INSTANTIATE_TEST_SUITE_P(FrameRates, FixedStepRate,
+                         ::testing::Values(1, 3, 7, 24, 30, 50, 60, 75, 144, 1000));
 
 TEST(TimeTest, DeltaTimeAndFrameCountFollowTheVirtualClock) {
     Engine engine(std::make_unique<VirtualClock>(60));

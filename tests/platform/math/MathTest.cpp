@@ -29,9 +29,9 @@ TEST_P(LookRotationYaw, YawIsClockwiseFromForwardSeenFromAbove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, LookRotationYaw,
-                         ::testing::Values(YawCase{{0, 0, 1}, 0}, YawCase{{1, 0, 0}, 90}, YawCase{{0, 0, -1}, 180},
-                                           YawCase{{-1, 0, 0}, 270}, YawCase{{1, 0, 1}, 45},
-                                           YawCase{{-3, 0, 3}, 315}));
+                         ::testing::Values(YawCase{{0, 0, 1}, 0}, YawCase{{1, 0, 0}, 90},
+                                           YawCase{{0, 0, -1}, 180}, YawCase{{-1, 0, 0}, 270},
+                                           YawCase{{1, 0, 1}, 45}, YawCase{{-3, 0, 3}, 315}));
 
 TEST(QuaternionTest, EulerAnglesWrapIntoTheFirstTurn) {
     EXPECT_NEAR(Quaternion::Euler(0, -90, 0).eulerAngles().y, 270.0f, 1e-3f);
@@ -46,7 +46,8 @@ TEST(QuaternionTest, EulerAnglesWrapIntoTheFirstTurn) {
 
 TEST(QuaternionTest, EulerComposesRollThenPitchThenYaw) {
     Quaternion q = Quaternion::Euler(30, 60, 45);
-    Quaternion manual = Quaternion::AngleAxis(60, Vector3::up()) * Quaternion::AngleAxis(30, Vector3::right()) *
+    Quaternion manual = Quaternion::AngleAxis(60, Vector3::up()) *
+                        Quaternion::AngleAxis(30, Vector3::right()) *
                         Quaternion::AngleAxis(45, Vector3::forward());
     EXPECT_NEAR(Quaternion::Angle(q, manual), 0.0f, 1e-2f);
     EXPECT_NEAR(Quaternion::Angle(Quaternion::Euler(q.eulerAngles()), q), 0.0f, 1e-2f);
@@ -61,8 +62,9 @@ TEST(QuaternionTest, InterpolationAndInverse) {
     EXPECT_NEAR(Quaternion::Lerp(a, b, 2.0f).eulerAngles().y, 90.0f, 0.01f);  // clamped
     EXPECT_NEAR(Quaternion::RotateTowards(a, b, 15).eulerAngles().y, 25.0f, 0.01f);
     // The short way round: from 350 to 10 goes through 0.
-    EXPECT_NEAR(Quaternion::Lerp(Quaternion::Euler(0, 350, 0), Quaternion::Euler(0, 10, 0), 0.5f).eulerAngles().y,
-                0.0f, 0.01f);
+    EXPECT_NEAR(
+        Quaternion::Lerp(Quaternion::Euler(0, 350, 0), Quaternion::Euler(0, 10, 0), 0.5f).eulerAngles().y,
+        0.0f, 0.01f);
     ExpectNear(Quaternion::Inverse(b) * (b * Vector3(1, 2, 3)), {1, 2, 3});
     EXPECT_EQ(Quaternion::LookRotation(Vector3::zero()), Quaternion::identity());
 }

@@ -1,0 +1,59 @@
+#include "ProgramOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+std::optional<int> ParseProgramOptions(int argc, char** argv, const std::string& defaultScene,
+                                       ProgramOptions& out) {
+    CLI::App cli{"Brasmoria: robot battles in 3D and AR, alone against bots or online in teams."};
+    cli.set_version_flag("--version", "brasmoria 0.1.0");
+
+    std::string speed = "max";
+    std::string level = "info";
+    out.scene = defaultScene;
+    cli.add_flag("--headless", out.headless, "Run without window or sound, on a virtual clock");
+    cli.add_option("--seed", out.seed, "Seed of the random numbers (a headless run is repeatable for a seed)")
+        ->check([](const std::string& v) -> std::string {
+            bool digits = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
+            return digits && v.size() <= 19 ? "" : "must be a whole number from 0 up, not '" + v + "'";
+        });
+    auto* seconds = cli.add_option("--seconds", out.seconds, "Game seconds to run, then exit")
+                        ->check(CLI::Range(1e-3, 1e7).description(""));
+    cli.add_option("--frames", out.frames, "Frames to run, then exit")
+        ->check(CLI::Range(int64_t{1}, int64_t{1'000'000'000}).description(""))
+        ->excludes(seconds);
+    cli.add_option("--speed", speed,
+                   "Headless pacing: game seconds per wall second, or max (frames back to back)")
+        ->check([](const std::string& v) -> std::string {
+            if (v == "max") return {};
+            try {
+                size_t used = 0;
+                double f = std::stod(v, &used);
+                if (used == v.size() && f > 0) return {};
+            } catch (...) {
+            }
+            return "must be a positive number or max, not '" + v + "'";
+        });
+    cli.add_option("--scene", out.scene, "Scene to start in")->capture_default_str();
+    cli.add_option("--log-level", level, "Console log level")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(cli.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::puts(cli.version().c_str());
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::string what = e.what();
+        if (auto nl = what.find('\n'); nl != std::string::npos) what.erase(nl);
+        std::fprintf(stderr, "brasmoria: %s (see --help)\n", what.c_str());
+        return 2;
+    }
+    out.speed = speed == "max" ? 0.0 : std::stod(speed);
+    Debug::ParseLevel(level, out.logLevel);
+    return std::nullopt;
+}

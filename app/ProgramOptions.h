@@ -1,0 +1,22 @@
+#pragma once
+// The command line of the brasmoria program.
+#include "platform/core/Log.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct ProgramOptions {
+    bool headless = false;
+    std::optional<uint64_t> seed;
+    std::optional<double> seconds;  // game time to run
+    std::optional<int64_t> frames;  // frames to run
+    double speed = 0;               // headless pacing: virtual seconds per wall second; 0 = back to back
+    std::string scene;
+    LogLevel logLevel = LogLevel::Info;
+};
+
+// Parses argv. Returns the exit status to leave with when the program should not run (0 after --help,
+// 2 after one line naming a bad flag or value), or nothing to go on.
+std::optional<int> ParseProgramOptions(int argc, char** argv, const std::string& defaultScene,
+                                       ProgramOptions& out);
