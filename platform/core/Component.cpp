@@ -3,6 +3,8 @@
 #include "Engine.h"
 #include "GameObject.h"
 
+const std::string& Component::name() const { return gameObject_->name(); }
+
 Transform* Component::transform() const { return &gameObject_->transform(); }
 
 const std::string& Component::tag() const { return gameObject_->tag(); }

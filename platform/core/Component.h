@@ -7,6 +7,8 @@
 #include "Object.h"
 #include "Routine.h"
 
+#include <cstdint>
+
 #include <vector>
 
 class Collider;
@@ -14,6 +16,7 @@ class Collider;
 class Component : public Object {
 public:
     GameObject* gameObject() const { return gameObject_; }
+    const std::string& name() const override;
     Transform* transform() const;
     const std::string& tag() const;
     bool CompareTag(std::string_view tag) const;
@@ -44,9 +47,10 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The defaults tell the runtime that a component has no such step, so that it stops calling it.
+    virtual void FixedUpdate() { unusedSteps_ |= kNoFixedUpdate; }
+    virtual void Update() { unusedSteps_ |= kNoUpdate; }
+    virtual void LateUpdate() { unusedSteps_ |= kNoLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -57,10 +61,14 @@ private:
     friend class Engine;
     friend class GameObject;
 
+    // Bits of the runtime's per-component run flags.
+    static constexpr uint8_t kRunnable = 1, kNoFixedUpdate = 2, kNoUpdate = 4, kNoLateUpdate = 8;
+
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awakened_ = false;
     bool started_ = false;
     bool live_ = false;  // OnEnable delivered and OnDisable not yet
-    size_t slot_ = 0;    // index in the runtime's update list
+    uint8_t unusedSteps_ = 0;
+    size_t slot_ = 0;  // index in the runtime's update list
 };

@@ -66,28 +66,16 @@ void Engine::RunFrame() {
         ++fixedSteps_;
         inFixed_ = true;
         FlushStarts();
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->live_ && c->started_) c->FixedUpdate();
-        }
+        RunStep<&Component::FixedUpdate, Component::kNoFixedUpdate>();
         for (EngineSystem* s : systems_) s->PhysicsStep(static_cast<float>(fixedStepNs_) / kNanos);
         scheduler_.ResumeFixedStep();
         inFixed_ = false;
     }
 
     FlushStarts();
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_) c->Update();
-    }
+    RunStep<&Component::Update, Component::kNoUpdate>();
     scheduler_.ResumeFrame();
-    n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_) c->LateUpdate();
-    }
+    RunStep<&Component::LateUpdate, Component::kNoLateUpdate>();
     for (EngineSystem* s : systems_) s->Render();
 
     inEndOfFrame_ = true;
@@ -109,12 +97,33 @@ void Engine::RunFor(double seconds) {
     while (!quit_ && timeNs_ < end) RunFrame();
 }
 
+template <void (Component::*Step)(), uint8_t Unused>
+void Engine::RunStep() {
+    // The flags sit in one dense array, so components without this step cost no visit. Components
+    // added by a step join the end and wait for the next frame.
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if ((runFlags_[i] & (Component::kRunnable | Unused)) != Component::kRunnable) continue;
+        Component* c = components_[i];
+        (c->*Step)();
+        runFlags_[i] |= c->unusedSteps_;
+    }
+}
+
+void Engine::SyncRunFlag(Component& c) {
+    if (c.destroyed()) return;
+    uint8_t& f = runFlags_[c.slot_];
+    f = static_cast<uint8_t>((f & ~Component::kRunnable) |
+                             (c.live_ && c.started_ ? Component::kRunnable : 0));
+}
+
 void Engine::FlushStarts() {
     // Start may create components that need starting too; they join the end of the list.
     for (size_t i = 0; i < toStart_.size(); ++i) {
         Component* c = toStart_[i].get();
         if (c && c->live_ && !c->started_) {
             c->started_ = true;
+            SyncRunFlag(*c);
             c->Start();
         }
     }
@@ -147,7 +156,7 @@ void Engine::ApplyPendingScenes() {
 
 void Engine::Unload(Scene& scene) {
     auto roots = scene.roots_;
-    for (auto& go : roots) DestroyNow(*go);
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) DestroyNow(**it);
     scene.loaded_ = false;
     if (active_ == &scene) active_ = nullptr;
 }
@@ -162,10 +171,11 @@ void Engine::AddRoot(Scene& scene, std::shared_ptr<GameObject> go) {
 
 std::shared_ptr<GameObject> Engine::Detach(GameObject& go) {
     auto& owner = go.transform_.parent_ ? go.transform_.parent_->children_ : go.scene_->roots_;
-    auto it = std::find_if(owner.begin(), owner.end(), [&](auto& p) { return p.get() == &go; });
-    assert(it != owner.end());
-    std::shared_ptr<GameObject> held = std::move(*it);
-    owner.erase(it);
+    // From the back: the newest objects go first, and a scene unloads from its last root.
+    auto rit = std::find_if(owner.rbegin(), owner.rend(), [&](auto& p) { return p.get() == &go; });
+    assert(rit != owner.rend());
+    std::shared_ptr<GameObject> held = std::move(*rit);
+    owner.erase(std::next(rit).base());
     go.transform_.parent_ = nullptr;
     go.scene_ = nullptr;
     return held;
@@ -201,6 +211,7 @@ void Engine::RegisterObject(GameObject& go) {
 void Engine::RegisterComponent(Component& c) {
     c.slot_ = components_.size();
     components_.push_back(&c);
+    runFlags_.push_back(0);
 }
 
 void Engine::UpdateActive(GameObject& go) {
@@ -243,6 +254,7 @@ void Engine::Wake(Component& c) {
 void Engine::Enable(Component& c) {
     if (c.live_ || c.destroyed() || !c.awakened_ || !c.gameObject_->activeInHierarchy_) return;
     c.live_ = true;
+    SyncRunFlag(c);
     c.OnEnable();
     if (!c.started_) toStart_.push_back(&c);
 }
@@ -250,6 +262,7 @@ void Engine::Enable(Component& c) {
 void Engine::Disable(Component& c) {
     if (!c.live_) return;
     c.live_ = false;
+    SyncRunFlag(c);
     c.OnDisable();
 }
 
@@ -288,6 +301,7 @@ void Engine::DestroyTree(GameObject& go) {
         scheduler_.StopAll(c.get());
         c->destroyed_ = true;
         components_[c->slot_] = nullptr;
+        runFlags_[c->slot_] = 0;
     }
     for (auto& child : go.transform_.children_) DestroyTree(*child);
 }
@@ -309,6 +323,7 @@ void Engine::DestroyNow(Object& object) {
         scheduler_.StopAll(c);
         c->destroyed_ = true;
         components_[c->slot_] = nullptr;
+        runFlags_[c->slot_] = 0;
         auto& list = c->gameObject_->components_;
         auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
         if (it != list.end()) {
@@ -343,8 +358,16 @@ void Engine::Compact() {
     dirtyLists_ = false;
     std::erase(objects_, nullptr);
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
-    std::erase(components_, nullptr);
-    for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+    size_t kept = 0;
+    for (size_t i = 0; i < components_.size(); ++i) {
+        if (!components_[i]) continue;
+        components_[kept] = components_[i];
+        runFlags_[kept] = runFlags_[i];
+        components_[kept]->slot_ = kept;
+        ++kept;
+    }
+    components_.resize(kept);
+    runFlags_.resize(kept);
 }
 
 // ---- queries ---------------------------------------------------------------------------------

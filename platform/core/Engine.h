@@ -111,6 +111,9 @@ private:
     void Wake(Component& c);
     void Enable(Component& c);
     void Disable(Component& c);
+    void SyncRunFlag(Component& c);
+    template <void (Component::*Step)(), uint8_t Unused>
+    void RunStep();
     void DestroyNow(Object& object);
     void DestroyTree(GameObject& go);
     void Unload(Scene& scene);
@@ -137,6 +140,7 @@ private:
 
     std::vector<GameObject*> objects_;    // creation order; null where destroyed
     std::vector<Component*> components_;  // creation order; null where destroyed
+    std::vector<uint8_t> runFlags_;       // beside components_: runnable, and the steps it has not got
     std::vector<Ref<Component>> toStart_;
     std::vector<Ref<Component>> toWake_;
     std::vector<PendingDestroy> toDestroy_;

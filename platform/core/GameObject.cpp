@@ -4,7 +4,7 @@
 #include "Log.h"
 #include "Scene.h"
 
-GameObject::GameObject(Key, std::string name) : Object(std::move(name)), transform_(this) {}
+GameObject::GameObject(Key, std::string name) : name_(std::move(name)), transform_(this) {}
 
 GameObject::~GameObject() = default;
 
@@ -51,7 +51,6 @@ void GameObject::AttachComponent(std::shared_ptr<Component> c) {
     Engine& e = Engine::current();
     Component& ref = *c;
     ref.gameObject_ = this;
-    ref.SetName(name());
     components_.push_back(std::move(c));
     e.RegisterComponent(ref);
     if (destroyed()) {

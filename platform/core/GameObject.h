@@ -21,6 +21,9 @@ public:
     GameObject(Key, std::string name);
     ~GameObject() override;
 
+    const std::string& name() const override { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
 
@@ -75,6 +78,7 @@ private:
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
+    std::string name_;
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
     std::string tag_ = "Untagged";

@@ -9,7 +9,6 @@ uint64_t g_nextId = 1;
 }
 
 Object::Object() : id_(g_nextId++) {}
-Object::Object(std::string name) : name_(std::move(name)), id_(g_nextId++) {}
 
 void Object::Destroy(Object* object, float delay) {
     if (!object || object->destroyed()) return;

@@ -18,8 +18,8 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    const std::string& name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    // An object's own name; a component answers with its object's.
+    virtual const std::string& name() const = 0;
     uint64_t GetInstanceID() const { return id_; }
     // True once Destroy has taken effect (at the end of the frame, or at once for DestroyImmediate).
     bool destroyed() const { return destroyed_; }
@@ -40,12 +40,10 @@ public:
 
 protected:
     Object();
-    explicit Object(std::string name);
 
 private:
     friend class Engine;
     friend class GameObject;
-    std::string name_;
     uint64_t id_;
     bool destroyed_ = false;
 };

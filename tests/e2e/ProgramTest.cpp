@@ -29,7 +29,8 @@ TEST_P(ProgramRejects, WithOneClearLineAndStatusTwo) {
 INSTANTIATE_TEST_SUITE_P(
     BadFlags, ProgramRejects,
     ::testing::Values(BadCommandLine{{"--bogus"}, "--bogus"}, BadCommandLine{{"--speed", "fast"}, "--speed"},
-                      BadCommandLine{{"--speed", "-2"}, "--speed"}, BadCommandLine{{"--frames", "0"}, "--frames"},
+                      BadCommandLine{{"--speed", "-2"}, "--speed"},
+                      BadCommandLine{{"--frames", "0"}, "--frames"},
                       BadCommandLine{{"--seconds", "soon"}, "--seconds"},
                       BadCommandLine{{"--log-level", "loud"}, "--log-level"},
                       BadCommandLine{{"--seed", "-1"}, "--seed"},
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProgramTest, HelpListsTheFlagsAndExitsZero) {
     auto r = Brasmoria({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* flag : {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene", "--log-level"})
+    for (const char* flag :
+         {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene", "--log-level"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 
