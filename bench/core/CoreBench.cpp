@@ -30,6 +30,14 @@ public:
     void Update() override { g_sink += ++n; }
 };
 
+// The same virtual call on objects as large as a component, to tell the runtime's own overhead from
+// the cost of visiting more memory.
+struct PlainComponentSized final : Plain {
+    int64_t n = 0;
+    char padding[sizeof(Counter) - sizeof(Plain) - sizeof(int64_t)];
+    void Update() override { g_sink += ++n; }
+};
+
 void PlainVirtualLoop(benchmark::State& state) {
     std::vector<std::unique_ptr<Plain>> items;
     for (int i = 0; i < kComponents; ++i) items.push_back(std::make_unique<PlainCounter>());
@@ -40,6 +48,17 @@ void PlainVirtualLoop(benchmark::State& state) {
     state.counters["items"] = benchmark::Counter(static_cast<double>(state.iterations()) * kComponents);
 }
 BENCHMARK(PlainVirtualLoop);
+
+void PlainComponentSizedLoop(benchmark::State& state) {
+    std::vector<std::shared_ptr<Plain>> items;
+    for (int i = 0; i < kComponents; ++i) items.push_back(std::make_shared<PlainComponentSized>());
+    for (auto _ : state) {
+        for (auto& p : items) p->Update();
+        benchmark::DoNotOptimize(g_sink);
+    }
+    state.counters["items"] = benchmark::Counter(static_cast<double>(state.iterations()) * kComponents);
+}
+BENCHMARK(PlainComponentSizedLoop);
 
 void RuntimeFrame(benchmark::State& state) {
     Engine engine;
@@ -58,4 +77,7 @@ BENCHMARK(RuntimeFrame);
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunWithRatios(argc, argv, {{"RuntimeFrame", "PlainVirtualLoop"}}); }
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"RuntimeFrame", "PlainVirtualLoop"}, {"RuntimeFrame", "PlainComponentSizedLoop"}});
+}
