@@ -31,6 +31,7 @@ Engine::~Engine() {
     Unload(*persistent_);
     scheduler_.Collect();
     graveyard_.clear();
+    while (!services_.empty()) services_.pop_back();
     current_ = nullptr;
 }
 

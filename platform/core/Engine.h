@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 class Component;
@@ -73,6 +74,15 @@ public:
     double realtimeSinceStartup() const;
     // Longest frame the game clock takes from the real clock; longer stalls are cut to this.
     void SetMaximumDeltaNs(int64_t ns) { maxDeltaNs_ = ns; }
+
+    // A platform layer's per-engine state (a physics world, a nav mesh, the virtual input), made on first
+    // use from `T(Engine&)` and destroyed with the engine, after its scenes were unloaded and in reverse
+    // order of creation. Nothing of it outlives the engine.
+    template <class T>
+    T& Service();
+    // The service if it was made, else null.
+    template <class T>
+    T* FindService() const;
 
     std::mt19937_64& random() { return random_; }
     Scheduler& scheduler() { return scheduler_; }
@@ -149,6 +159,12 @@ private:
     bool dirtyLists_ = false;
     int constructing_ = 0;
 
+    struct ServiceSlot {
+        const std::type_info* type;
+        std::shared_ptr<void> object;
+    };
+    std::vector<ServiceSlot> services_;
+
     Scheduler scheduler_;
     std::mt19937_64 random_;
 
@@ -159,3 +175,19 @@ private:
     bool inFixed_ = false, inEndOfFrame_ = false, quit_ = false;
     std::chrono::steady_clock::time_point realStart_;
 };
+
+template <class T>
+T* Engine::FindService() const {
+    for (auto& s : services_)
+        if (*s.type == typeid(T)) return static_cast<T*>(s.object.get());
+    return nullptr;
+}
+
+template <class T>
+T& Engine::Service() {
+    if (T* t = FindService<T>()) return *t;
+    auto made = std::make_shared<T>(*this);
+    T& ref = *made;
+    services_.push_back({&typeid(T), std::move(made)});
+    return ref;
+}

@@ -88,4 +88,31 @@ TEST_F(SceneTest, FindObjectOfTypeSearchesEveryLoadedSceneInCreationOrder) {
     EXPECT_EQ(GameObject::FindObjectOfType<Marker>(true), all[0]);
 }
 
+// A platform layer's state: made once per engine, gone with it, after the scene that used it.
+struct CountingService {
+    static inline int alive = 0;
+    static inline int seenAtDestruction = -1;
+    explicit CountingService(Engine&) { ++alive; }
+    ~CountingService() {
+        --alive;
+        seenAtDestruction = Marker::destroyed;
+    }
+};
+
+TEST(EngineServiceTest, OnePerEngineAndDestroyedAfterItsScenes) {
+    Marker::destroyed = 0;
+    {
+        Engine engine;
+        EXPECT_EQ(engine.FindService<CountingService>(), nullptr);
+        CountingService& a = engine.Service<CountingService>();
+        EXPECT_EQ(&engine.Service<CountingService>(), &a);
+        EXPECT_EQ(CountingService::alive, 1);
+        GameObject::Create("user")->AddComponent<Marker>();
+    }
+    EXPECT_EQ(CountingService::alive, 0);
+    EXPECT_EQ(CountingService::seenAtDestruction, 1);
+    Engine second;
+    EXPECT_EQ(second.FindService<CountingService>(), nullptr);
+}
+
 }  // namespace
