@@ -60,7 +60,9 @@ void Engine::RunFrame() {
     deltaNs_ = delta;
     timeNs_ += delta;
 
+    inInput_ = true;
     for (EngineSystem* s : systems_) s->BeginFrame();
+    inInput_ = false;
 
     while (fixedTimeNs_ + fixedStepNs_ <= timeNs_) {
         fixedTimeNs_ += fixedStepNs_;

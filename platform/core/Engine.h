@@ -71,6 +71,8 @@ public:
     int64_t fixedStepCount() const { return fixedSteps_; }
     bool inFixedStep() const { return inFixed_; }
     bool inEndOfFrame() const { return inEndOfFrame_; }
+    // True while the systems gather the frame's input (their BeginFrame).
+    bool inInputPhase() const { return inInput_; }
     double realtimeSinceStartup() const;
     // Longest frame the game clock takes from the real clock; longer stalls are cut to this.
     void SetMaximumDeltaNs(int64_t ns) { maxDeltaNs_ = ns; }
@@ -172,7 +174,7 @@ private:
     int64_t fixedStepNs_ = 20'000'000;
     int64_t maxDeltaNs_ = (kNanos + 2) / 3;  // a third of a second, rounded up so 3 fps loses nothing
     int64_t frame_ = 0, fixedSteps_ = 0;
-    bool inFixed_ = false, inEndOfFrame_ = false, quit_ = false;
+    bool inFixed_ = false, inEndOfFrame_ = false, inInput_ = false, quit_ = false;
     std::chrono::steady_clock::time_point realStart_;
 };
 
