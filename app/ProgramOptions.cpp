@@ -4,14 +4,12 @@
 
 #include <cstdio>
 
-std::optional<int> ParseProgramOptions(int argc, char** argv, const std::string& defaultScene,
-                                       ProgramOptions& out) {
+std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& out) {
     CLI::App cli{"Brasmoria: robot battles in 3D and AR, alone against bots or online in teams."};
     cli.set_version_flag("--version", "brasmoria 0.1.0");
 
     std::string speed = "max";
     std::string level = "info";
-    out.scene = defaultScene;
     cli.add_flag("--headless", out.headless, "Run without window or sound, on a virtual clock");
     cli.add_option("--seed", out.seed, "Seed of the random numbers (a headless run is repeatable for a seed)")
         ->check([](const std::string& v) -> std::string {
@@ -36,6 +34,16 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, const std::string&
             return "must be a positive number or max, not '" + v + "'";
         });
     cli.add_option("--scene", out.scene, "Scene to start in")->capture_default_str();
+    cli.add_option("--content", out.contentDir, "Content directory (battlefields, robots)")
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
+    cli.add_option("--config", out.configFile, "Settings file of 'key = value' lines")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--set", out.settings, "A setting, KEY=VALUE; may be repeated")
+        ->check([](const std::string& v) -> std::string {
+            auto eq = v.find('=');
+            return eq != std::string::npos && eq > 0 ? "" : "must be KEY=VALUE, not '" + v + "'";
+        });
     cli.add_option("--log-level", level, "Console log level")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct ProgramOptions {
     bool headless = false;
@@ -14,9 +15,11 @@ struct ProgramOptions {
     double speed = 0;               // headless pacing: virtual seconds per wall second; 0 = back to back
     std::string scene;
     LogLevel logLevel = LogLevel::Info;
+    std::string contentDir;
+    std::string configFile;             // "key = value" settings
+    std::vector<std::string> settings;  // "key=value" overrides, after the file
 };
 
-// Parses argv. Returns the exit status to leave with when the program should not run (0 after --help,
-// 2 after one line naming a bad flag or value), or nothing to go on.
-std::optional<int> ParseProgramOptions(int argc, char** argv, const std::string& defaultScene,
-                                       ProgramOptions& out);
+// Parses argv into `out`, which comes in with the defaults. Returns the exit status to leave with when the
+// program should not run (0 after --help, 2 after one line naming a bad flag or value), or nothing to go on.
+std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& out);

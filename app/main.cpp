@@ -1,24 +1,38 @@
 // brasmoria: the game client. With a display it plays in a window; --headless runs the same logic on a
 // virtual clock with no window and no sound, for simulations, tests and benchmarks.
 #include "ProgramOptions.h"
+#include "battle/Content.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/Settings.h"
 
 #include <cstdio>
 #include <random>
 
 namespace {
 
+// Until the lobby exists the game starts on a battlefield.
 constexpr const char* kStartScene = "Map0";
 
-void RegisterScenes() {}
+bool ApplySettings(const ProgramOptions& options) {
+    if (!options.configFile.empty() && !Settings::LoadFile(options.configFile)) return false;
+    for (auto& s : options.settings) Settings::SetFromText(s);
+    return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    RegisterScenes();
     ProgramOptions options;
-    if (auto status = ParseProgramOptions(argc, argv, kStartScene, options)) return *status;
+    options.scene = kStartScene;
+    options.contentDir = GamePlay::DefaultContentDirectory().string();
+    if (auto status = ParseProgramOptions(argc, argv, options)) return *status;
     Debug::SetLevel(options.logLevel);
+    if (!ApplySettings(options)) return 2;
+    if (!GamePlay::LoadContent(options.contentDir)) {
+        std::fprintf(stderr, "brasmoria: the content in %s has faults (see the lines above)\n",
+                     options.contentDir.c_str());
+        return 1;
+    }
 
     if (!SceneManager::HasScene(options.scene)) {
         std::string known;

@@ -46,7 +46,16 @@ double Engine::realtimeSinceStartup() const {
 
 void Engine::AddSystem(EngineSystem* system) { systems_.push_back(system); }
 
-void Engine::RemoveSystem(EngineSystem* system) { std::erase(systems_, system); }
+void Engine::RemoveSystem(EngineSystem* system) {
+    // A system may leave from inside a callback of the loop below: blank it now, drop it after the frame.
+    std::replace(systems_.begin(), systems_.end(), system, static_cast<EngineSystem*>(nullptr));
+}
+
+template <class Call>
+void Engine::ForEachSystem(Call call) {
+    for (size_t i = 0; i < systems_.size(); ++i)
+        if (EngineSystem* s = systems_[i]) call(*s);
+}
 
 // ---- main loop -------------------------------------------------------------------------------
 
@@ -61,7 +70,7 @@ void Engine::RunFrame() {
     timeNs_ += delta;
 
     inInput_ = true;
-    for (EngineSystem* s : systems_) s->BeginFrame();
+    ForEachSystem([](EngineSystem& s) { s.BeginFrame(); });
     inInput_ = false;
 
     while (fixedTimeNs_ + fixedStepNs_ <= timeNs_) {
@@ -70,7 +79,8 @@ void Engine::RunFrame() {
         inFixed_ = true;
         FlushStarts();
         RunStep<&Component::FixedUpdate, Component::kNoFixedUpdate>();
-        for (EngineSystem* s : systems_) s->PhysicsStep(static_cast<float>(fixedStepNs_) / kNanos);
+        const float dt = static_cast<float>(fixedStepNs_) / kNanos;
+        ForEachSystem([dt](EngineSystem& s) { s.PhysicsStep(dt); });
         scheduler_.ResumeFixedStep();
         inFixed_ = false;
     }
@@ -79,7 +89,7 @@ void Engine::RunFrame() {
     RunStep<&Component::Update, Component::kNoUpdate>();
     scheduler_.ResumeFrame();
     RunStep<&Component::LateUpdate, Component::kNoLateUpdate>();
-    for (EngineSystem* s : systems_) s->Render();
+    ForEachSystem([](EngineSystem& s) { s.Render(); });
 
     inEndOfFrame_ = true;
     scheduler_.ResumeEndOfFrame();
@@ -88,6 +98,7 @@ void Engine::RunFrame() {
     DestroyPending();
     scheduler_.Collect();
     Compact();
+    std::erase(systems_, nullptr);
     graveyard_.clear();
 }
 

@@ -55,7 +55,7 @@ public:
     void Quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
-    // Systems run in the order added; the engine does not own them.
+    // Systems run in the order added; the engine does not own them. Removing one is safe at any time.
     void AddSystem(EngineSystem* system);
     void RemoveSystem(EngineSystem* system);
 
@@ -136,6 +136,8 @@ private:
     GameObject* Build(const Template& t, Transform* parent, const Vector3* position,
                       const Quaternion* rotation);
 
+    template <class Call>
+    void ForEachSystem(Call call);
     void ApplyPendingScenes();
     void FlushStarts();
     void DestroyPending();

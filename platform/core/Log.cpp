@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -108,6 +109,17 @@ void Debug::Log(std::string_view message) { Write(LogLevel::Info, message); }
 void Debug::LogWarning(std::string_view message) { Write(LogLevel::Warning, message); }
 void Debug::LogError(std::string_view message) { Write(LogLevel::Error, message); }
 void Debug::LogDebug(std::string_view message) { Write(LogLevel::Debug, message); }
+
+void Debug::LogWarningOnce(std::string_view message) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> seen;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (seen.find(message) != seen.end()) return;
+        seen.emplace(message);
+    }
+    Write(LogLevel::Warning, message);
+}
 
 void Debug::SetLevel(LogLevel level) { state().console->set_level(ToSpd(level)); }
 LogLevel Debug::Level() { return FromSpd(state().console->level()); }

@@ -15,6 +15,9 @@ struct Debug {
     static void LogWarning(std::string_view message);
     static void LogError(std::string_view message);
     static void LogDebug(std::string_view message);  // below the default level
+    // Writes the warning the first time this exact text comes in the run, and never again: for faults
+    // in data that code meets over and over (a short list of server values read every shot).
+    static void LogWarningOnce(std::string_view message);
 
     template <class A0, class... A>
     static void Log(fmt::format_string<A0, A...> f, A0&& a0, A&&... a) {

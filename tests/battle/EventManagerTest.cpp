@@ -31,7 +31,9 @@ protected:
                                     [] { GameObject::Create("Bus")->AddComponent<EventManager>(); });
         SceneManager::RegisterScene("NoBusScene", [] {});
         engine.LoadSceneNow("BusScene");
+        // Listeners outlive the battle scenes here, as the long-lived controllers do.
         listener = GameObject::Create("listener")->AddComponent<Listener>();
+        Object::DontDestroyOnLoad(listener);
     }
     Engine engine;
     Listener* listener = nullptr;

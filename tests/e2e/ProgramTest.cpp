@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 
 namespace {
@@ -43,6 +44,46 @@ TEST(ProgramTest, HelpListsTheFlagsAndExitsZero) {
     for (const char* flag :
          {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene", "--log-level"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
+}
+
+std::string StateHash(const std::string& log) {
+    std::smatch m;
+    static const std::regex kHash("state hash: ([0-9a-f]{16})");
+    return std::regex_search(log, m, kHash) ? m[1].str() : "";
+}
+
+TEST(ProgramTest, AHeadlessRunLoadsTheSceneRunsItsTimeAndExitsZero) {
+    auto r = Brasmoria({"--headless", "--scene", "Map1", "--seconds", "2", "--seed", "9"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("frames: 120, game time: 2.00 s"), std::string::npos) << r.err;
+    auto frames = Brasmoria({"--headless", "--scene", "Map1", "--frames", "7", "--seed", "9"});
+    EXPECT_NE(frames.err.find("frames: 7,"), std::string::npos) << frames.err;
+}
+
+TEST(ProgramTest, TheSameSeedGivesTheSameStateInEveryProcess) {
+    const std::vector<std::string> args = {"--headless", "--scene", "Map3", "--seconds", "3", "--seed", "42"};
+    const std::string first = StateHash(Brasmoria(args).err);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(StateHash(Brasmoria(args).err), first);
+}
+
+TEST(ProgramTest, SpeedPacesTheVirtualClockAgainstTheWallClock) {
+    // Half a game second at speed 2 cannot end sooner than a quarter of a wall second.
+    const auto start = std::chrono::steady_clock::now();
+    auto r = Brasmoria({"--headless", "--scene", "Map0", "--seconds", "0.5", "--speed", "2"});
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(wall, 0.25);
+}
+
+TEST(ProgramTest, SettingsComeFromAFileAndTheCommandLine) {
+    auto bad = Brasmoria({"--headless", "--frames", "1", "--set", "nokey"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--set"), std::string::npos);
+    auto missing = Brasmoria({"--headless", "--frames", "1", "--config", "/nonexistent/brasmoria.conf"});
+    EXPECT_EQ(missing.status, 2);
+    auto good = Brasmoria({"--headless", "--frames", "1", "--set", "relay.fallback_token=321"});
+    EXPECT_EQ(good.status, 0) << good.err;
 }
 
 }  // namespace

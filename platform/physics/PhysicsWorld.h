@@ -1,0 +1,73 @@
+#pragma once
+// The physics world of one engine, on Bullet. It is made on first use (the first collider or body to
+// be enabled, or For) and lives while anything holds it: enabled colliders and bodies, nav meshes,
+// callers of For. Everything it owns goes with it, so a world never outlives its engine as long as
+// no caller keeps the pointer beyond the engine.
+//
+// One step (the engine's PhysicsStep, after FixedUpdate): `beforeStep` listeners (navigation agents
+// move), every registered collider's and body's scene transform is pushed to Bullet, Bullet steps by
+// exactly dt in one substep, dynamic bodies' poses go back to their transforms, then OnTriggerEnter
+// reaches every live component of both objects of each trigger contact that began in this step (and of
+// the objects of their bodies, when those differ).
+#include "platform/core/Delegate.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Layers.h"
+#include "platform/math/Vector.h"
+#include "platform/physics/Physics.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Collider;
+class Rigidbody;
+
+class PhysicsWorld final : public EngineSystem {
+public:
+    // The world of `engine`, made and added to it when missing.
+    static std::shared_ptr<PhysicsWorld> For(Engine& engine);
+    // The world of the current engine if one exists, else null.
+    static std::shared_ptr<PhysicsWorld> Current();
+
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    Engine* engine() const { return engine_; }
+    void PhysicsStep(float dt) override;
+
+    // Called with dt at the start of every step, before transforms go to Bullet.
+    Event<float> beforeStep;
+
+    Vector3 gravity() const { return gravity_; }
+    void SetGravity(Vector3 value);
+
+    void SyncTransforms();
+    bool Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, uint32_t layerMask,
+                 QueryTriggerInteraction triggers);
+    std::vector<Collider*> OverlapSphere(Vector3 center, float radius, uint32_t layerMask,
+                                         QueryTriggerInteraction triggers);
+
+    int colliderCount() const;
+    int bodyCount() const;
+
+    struct Impl;  // Bullet's side, internal
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+
+    // The nearest body in the world on the collider's object or a parent, or null.
+    static Rigidbody* FindBody(const Collider& c);
+    void Register(Collider& c);
+    void Unregister(Collider& c);
+    void Register(Rigidbody& b);
+    void Unregister(Rigidbody& b);
+    void MarkDirty(Collider& c);
+    void MarkDirty(Rigidbody& b);
+
+    Engine* engine_;
+    Vector3 gravity_{0, -9.81f, 0};
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,54 @@
+// Loads every content file, builds every battlefield and every robot template headless, and prints
+// one line per problem. Exit status 1 when there is any.
+#include "battle/Content.h"
+#include "battle/ContentCheck.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    CLI::App app{"Checks the game's content: battlefields, robot templates"};
+    std::string contentDir = GamePlay::DefaultContentDirectory().string();
+    app.add_option("--content", contentDir, "content directory")->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    // Every error line, from the loader or from the runtime while checking, is a problem to print.
+    Debug::SetLevel(LogLevel::Off);
+    LogCapture log;
+    std::vector<std::string> problems;
+    auto takeLog = [&] {
+        for (const LogLine& line : log.Lines())
+            if (line.level == LogLevel::Error) problems.push_back(line.text);
+        log.Clear();
+    };
+
+    GamePlay::LoadContent(contentDir);
+    takeLog();
+    const GamePlay::LoadedContent& content = GamePlay::GetLoadedContent();
+    {
+        Engine engine;
+        for (auto& arena : content.arenas) {
+            for (auto& p : GamePlay::CheckArenaScene(*arena)) problems.push_back(p);
+            takeLog();
+        }
+        for (auto& robot : content.robots) {
+            for (auto& p : GamePlay::CheckRobotTemplates(*robot)) problems.push_back(p);
+            takeLog();
+        }
+    }
+    takeLog();
+
+    for (auto& p : problems) fmt::print("{}\n", p);
+    if (problems.empty()) {
+        fmt::print("content: {} files OK\n", content.files);
+        return 0;
+    }
+    fmt::print("content: {} problems in {} files\n", problems.size(), content.files);
+    return 1;
+}
