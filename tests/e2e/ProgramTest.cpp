@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <regex>
 
 namespace {
 
@@ -47,9 +46,9 @@ TEST(ProgramTest, HelpListsTheFlagsAndExitsZero) {
 }
 
 std::string StateHash(const std::string& log) {
-    std::smatch m;
-    static const std::regex kHash("state hash: ([0-9a-f]{16})");
-    return std::regex_search(log, m, kHash) ? m[1].str() : "";
+    const std::string marker = "state hash: ";
+    auto at = log.find(marker);
+    return at == std::string::npos ? "" : log.substr(at + marker.size(), 16);
 }
 
 TEST(ProgramTest, AHeadlessRunLoadsTheSceneRunsItsTimeAndExitsZero) {
