@@ -1,0 +1,38 @@
+#pragma once
+// A non-blocking datagram socket. An IPv6 socket is dual-stack: it also talks to IPv4 peers through
+// their IPv4-mapped addresses.
+#include "Address.h"
+#include "NetResult.h"
+
+#include <string>
+
+class UdpSocket {
+public:
+    UdpSocket() = default;
+    ~UdpSocket() { Close(); }
+    UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    UdpSocket& operator=(UdpSocket&& other) noexcept;
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    bool Open(AddressFamily family, std::string& error);
+    bool Bind(const NetAddress& address, std::string& error);
+    // After Connect the socket sends to `address` only and receives only from it.
+    bool Connect(const NetAddress& address, std::string& error);
+    void Close();
+
+    bool isOpen() const { return fd_ >= 0; }
+    int handle() const { return fd_; }
+    // The port the socket is bound to (after Bind to port 0, the one the kernel chose); 0 when unbound.
+    int LocalPort() const;
+    // Asks the kernel for receive/send buffers of `bytes` each; it may give less.
+    void SetBufferSizes(int bytes);
+
+    NetIo Send(const void* data, size_t size);
+    NetIo SendTo(const NetAddress& to, const void* data, size_t size);
+    // Receives one datagram of at most `capacity` bytes (a longer one is cut). `from` may be null.
+    NetIo Receive(void* buffer, size_t capacity, NetAddress* from = nullptr);
+
+private:
+    int fd_ = -1;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// The backend's channel into the relay: one JSON object per line over TCP, loopback only unless the
+// operator listens elsewhere. A session starts with {"op":"auth","secret":"..."}; anything before
+// that, or a wrong secret, closes it. Then:
+//   {"op":"create_room","token":T,"size":N,"bots":B,"names":["...", ...]}
+//   {"op":"close_room","token":T}
+//   {"op":"transaction","token":T,"player":ID,"item":"resurrect"}
+//   {"op":"take_results"}  -> {"ok":true,"results":[{"token","team_won","members":[...]}]}
+//   {"op":"stats"}
+// Every answer is one line: {"ok":true,...} or {"ok":false,"error":"..."}. The secret is never logged.
+#include "RelayCore.h"
+#include "platform/net/Poll.h"
+#include "platform/net/TcpSocket.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ControlChannel {
+public:
+    static constexpr size_t MaxSessions = 8;
+    static constexpr size_t MaxLine = 64 * 1024;
+
+    ControlChannel(RelayCore& core, std::string secret);
+    bool Listen(const NetAddress& address, std::string& error);
+    int port() const { return listener_.LocalPort(); }
+
+    void AddPollEntries(std::vector<PollEntry>& entries) const;
+    // Accepts, reads and answers; never waits.
+    void Service();
+
+    // Answers one request line. `authenticated` is the session's state; `close` is set when the
+    // session must end after the answer.
+    std::string Handle(std::string_view line, bool& authenticated, bool& close);
+
+private:
+    struct Session {
+        TcpStream stream;
+        std::string input;
+        bool authenticated = false;
+        bool closing = false;
+    };
+
+    RelayCore& core_;
+    std::string secret_;
+    TcpListener listener_;
+    std::vector<std::unique_ptr<Session>> sessions_;
+};

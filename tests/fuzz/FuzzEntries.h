@@ -1,0 +1,14 @@
+#pragma once
+// Entry functions of the relay fuzz targets. libFuzzer calls them from the fuzz_* programs; the
+// regression test calls them over the committed corpus in every normal build.
+#include <cstddef>
+#include <cstdint>
+
+// The relay client's receive path: datagrams and stream bytes in any order, with a handler that reads
+// the relayed bytes, and sends in between.
+void FuzzRelayClient(const uint8_t* data, size_t size);
+// The relay's room logic: datagrams from four endpoints, three streams, time, control calls; two
+// members are joined first so that their tokens make messages reach the member paths.
+void FuzzRelayServer(const uint8_t* data, size_t size);
+// The control channel's request lines.
+void FuzzRelayControl(const uint8_t* data, size_t size);

@@ -1,0 +1,426 @@
+#include "RelayFixture.h"
+
+#include "platform/net/Poll.h"
+#include "platform/net/TcpSocket.h"
+#include "platform/net/UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int32_t kToken = 4242;
+
+Bytes Cr(int32_t token, MethodCodes method, const std::function<void(WireWriter&)>& body = {}) {
+    Bytes b(RelayWire::CR_MaxSize);
+    WireWriter w(b.data(), b.size());
+    w.WriteInt(RelayWire::MAGIC_i32);
+    w.WriteInt(token);
+    w.WriteByte(static_cast<uint8_t>(method));
+    if (body) body(w);
+    b.resize(w.cursor());
+    return b;
+}
+
+// A member played by raw sockets: the handshake by datagram only, so the test knows its token.
+struct RawMember {
+    UdpSocket udp;
+    int32_t auth = 0;
+    uint16_t id = 0;
+
+    explicit RawMember(int port) {
+        std::string error;
+        NetAddress relay;
+        NetAddress::Resolve("127.0.0.1", port, AddressFamily::IPv4, relay, error);
+        udp.Open(AddressFamily::IPv4, error);
+        udp.Connect(relay, error);
+    }
+    void Send(const Bytes& b) { udp.Send(b.data(), b.size()); }
+    std::optional<Bytes> Receive(int timeoutMs = 2000) {
+        PollEntry e{udp.handle()};
+        if (PollSockets(std::span<PollEntry>(&e, 1), timeoutMs) <= 0) return std::nullopt;
+        Bytes b(RelayWire::RC_MaxSize);
+        NetIo io = udp.Receive(b.data(), b.size());
+        if (io.status != NetStatus::Ok) return std::nullopt;
+        b.resize(io.bytes);
+        return b;
+    }
+    // The next message with this response code, skipping keepalives and the like.
+    std::optional<Bytes> Expect(ResponseCodes code) {
+        for (int i = 0; i < 50; ++i) {
+            auto b = Receive();
+            if (!b) return std::nullopt;
+            if (b->size() >= 5 && (*b)[4] == static_cast<uint8_t>(code)) return b;
+        }
+        return std::nullopt;
+    }
+    bool Handshake(int32_t master) {
+        Send(Cr(master, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(5); }));
+        auto response = Expect(ResponseCodes::RC_CONNECT_RESPONSE);
+        if (!response || response->size() != 13) return false;
+        const int32_t v = RelayWire::GetI32(response->data() + 9);
+        Bytes confirm(4, 0);
+        Bytes body = Cr(master, MethodCodes::CR_CONNECT_CONFIRM, [v](WireWriter& w) {
+            w.WriteInt(0);
+            w.WriteInt(v);
+        });
+        confirm.insert(confirm.end(), body.begin(), body.end());
+        Send(confirm);
+        auto confirmed = Expect(ResponseCodes::RC_CONNECT_CONFIRMED);
+        if (!confirmed) return false;
+        id = RelayWire::GetU16(confirmed->data() + 6);
+        auth = RelayWire::GetI32(confirmed->data() + 8);
+        return true;
+    }
+};
+
+class RelayServerTest : public RelayFixture {};
+
+TEST_F(RelayServerTest, ThreeClientsAndTwoBotsGetIdsHostTeamsAndNames) {
+    StartServer({Room(kToken, 5, 2)});
+    TestClient& a = Join(kToken);
+    TestClient& b = Join(kToken);
+    TestClient& c = Join(kToken);
+    ASSERT_TRUE(
+        PumpUntil([&] { return a.relay->players_connected() == 5 && b.relay->players_connected() == 5; }));
+
+    EXPECT_TRUE(a.relay->isServer());
+    EXPECT_FALSE(b.relay->isServer());
+    EXPECT_FALSE(c.relay->isServer());
+    EXPECT_EQ(a.relay->local_player()->id, 0);
+    EXPECT_EQ(b.relay->local_player()->id, 1);
+    EXPECT_EQ(c.relay->local_player()->id, 2);
+    for (TestClient* t : {&a, &b, &c}) {
+        const auto& p = t->relay->players();
+        EXPECT_EQ(t->relay->players_total(), 5);
+        EXPECT_EQ(p[0].flags, Player::Host);
+        EXPECT_EQ(p[3].flags, Player::Bot);
+        EXPECT_EQ(p[4].flags, Player::Bot);
+        EXPECT_TRUE(p[3].connected && p[4].connected);
+        EXPECT_EQ(p[0].username, "Player 1");
+        EXPECT_EQ(p[2].username, "Player 3");
+        EXPECT_EQ(p[4].username, "Bot 2");
+        EXPECT_FALSE(p[5].enabled);
+        int teams[2] = {0, 0};
+        for (int i = 0; i < 5; ++i) ++teams[p[i].team];
+        EXPECT_EQ(teams[0], 3);
+        EXPECT_EQ(teams[1], 2);
+        EXPECT_NE(p[0].team, p[1].team);  // the first two humans face each other
+    }
+    // The host hears of the bots at once and of each human as it joins.
+    EXPECT_EQ(a.events,
+              (std::vector<std::string>{"joined 0", "joined 3", "joined 4", "joined 1", "joined 2"}));
+    EXPECT_EQ(c.events,
+              (std::vector<std::string>{"joined 0", "joined 1", "joined 2", "joined 3", "joined 4"}));
+    EXPECT_EQ(server->stats().joined, 3u);
+}
+
+TEST_F(RelayServerTest, TrafficReachesItsReceiversAndNobodyElse) {
+    StartServer({Room(kToken, 5, 2)});
+    TestClient& a = Join(kToken);
+    TestClient& b = Join(kToken);
+    TestClient& c = Join(kToken);
+    auto send = [](TestClient& from, bool stable, uint16_t to, uint8_t byte) {
+        from.relay->RelayBegin(stable, to);
+        from.relay->WriteByte(byte);
+        from.relay->RelayEnd();
+    };
+    send(a, false, 2, 1);       // host to one
+    send(a, false, 0xFFFF, 2);  // host to all
+    send(a, false, 0, 3);       // host to itself: comes back and is ignored
+    send(a, false, 3, 4);       // to a bot: nobody to deliver to
+    send(b, false, 2, 5);       // client to host, whatever it names
+    send(c, true, 0, 6);        // client to host over the stream
+    send(a, true, 1, 7);        // host to one over the stream
+    ASSERT_TRUE(PumpUntil(
+        [&] { return a.messages.size() == 2 && b.messages.size() == 2 && c.messages.size() == 2; }));
+    Settle();
+    // Datagrams and stream frames may overtake each other: compare as sets.
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(a.messages), (std::vector<std::string>{"from 1: 5", "from 2: 6"}));
+    EXPECT_EQ(sorted(b.messages), (std::vector<std::string>{"from host: 2", "from host: 7"}));
+    EXPECT_EQ(sorted(c.messages), (std::vector<std::string>{"from host: 1", "from host: 2"}));
+    EXPECT_EQ(server->stats().forwarded, 7u);
+    EXPECT_EQ(server->stats().droppedNoReceiver, 1u);
+}
+
+TEST_F(RelayServerTest, ASilentClientIsReportedExitedAndMayComeBack) {
+    StartServer({Room(kToken, 3, 0)});
+    TestClient& a = Join(kToken);
+    TestClient& b = Join(kToken);
+    TestClient& c = Join(kToken);
+    // c stops updating; time moves in steps the others answer with keepalives.
+    for (int i = 0; i < 14 && a.relay->players_connected() == 3; ++i) {
+        clock.Advance(400);
+        Settle({&a, &b});
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] { return a.relay->players_connected() == 2 && b.relay->players_connected() == 2; }, {&a, &b}));
+    EXPECT_EQ(a.events.back(), "exited 2");
+    EXPECT_EQ(b.events.back(), "exited 2");
+    EXPECT_TRUE(a.relay->connected());
+    EXPECT_EQ(server->stats().timedOut, 1u);
+
+    // The lost client notices too, reconnects and gets its slot back.
+    ASSERT_TRUE(PumpUntil([&] { return c.relay->disconnected(); }, {&c}));
+    c.relay->reconnect();
+    ASSERT_TRUE(PumpUntil([&] { return c.relay->connected() && a.relay->players_connected() == 3; }));
+    EXPECT_EQ(c.relay->local_player()->id, 2);
+    EXPECT_EQ(a.events.back(), "joined 2");
+}
+
+TEST_F(RelayServerTest, AFullRoomWaitsUntilAMemberHasBeenSilentForTwoSeconds) {
+    StartServer({Room(kToken, 3, 1)});
+    TestClient& a = Join(kToken);
+    TestClient& b = Join(kToken);
+    TestClient& late = AddClient(kToken);
+    Settle();
+    EXPECT_FALSE(late.relay->connected());
+    EXPECT_GT(server->stats().droppedRoomFull, 0u);
+
+    // b falls silent; after 2 s without a word its slot goes to the one asking.
+    for (int i = 0; i < 6; ++i) {
+        clock.Advance(400);
+        Settle({&a, &late});
+    }
+    ASSERT_TRUE(PumpUntil([&] { return late.relay->connected(); }, {&a, &late}));
+    EXPECT_EQ(late.relay->local_player()->id, 1);
+    ASSERT_TRUE(PumpUntil([&] { return a.events.size() >= 5; }, {&a}));
+    EXPECT_EQ(a.events,
+              (std::vector<std::string>{"joined 0", "joined 2", "joined 1", "exited 1", "joined 1"}));
+    ASSERT_TRUE(PumpUntil([&] { return b.relay->disconnected(); }, {&b}));
+    EXPECT_EQ(b.events.back(), "disconnect DC_LOST_CONNECTION");
+}
+
+TEST_F(RelayServerTest, TheHostLeavingMakesTheNextHumanHost) {
+    StartServer({Room(kToken, 4, 1)});
+    TestClient& a = Join(kToken);
+    TestClient& b = Join(kToken);
+    TestClient& c = Join(kToken);
+    ASSERT_TRUE(PumpUntil([&] { return c.relay->players_connected() == 4; }));
+    b.events.clear();
+    c.events.clear();
+    a.relay->disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return b.relay->isServer(); }));
+    ASSERT_TRUE(PumpUntil([&] { return c.events.size() >= 2; }));
+    EXPECT_EQ(b.events, (std::vector<std::string>{"exited 0", "host 1 changed"}));
+    EXPECT_EQ(c.events, (std::vector<std::string>{"exited 0", "host 1 same"}));
+    EXPECT_FALSE(c.relay->isServer());
+
+    // The new host's traffic is host traffic now; the old host's is not accepted any more.
+    b.relay->RelayBegin(false, 2);
+    b.relay->WriteByte(9);
+    b.relay->RelayEnd();
+    c.relay->RelayBegin(false, 0);
+    c.relay->WriteByte(8);
+    c.relay->RelayEnd();
+    ASSERT_TRUE(PumpUntil([&] { return c.messages.size() == 1 && b.messages.size() == 1; }));
+    EXPECT_EQ(c.messages[0], "from host: 9");
+    EXPECT_EQ(b.messages[0], "from 2: 8");
+}
+
+TEST_F(RelayServerTest, EndOfMatchReachesEveryMemberOnceAndIsKeptForTheBackend) {
+    StartServer({Room(kToken, 4, 1)});
+    TestClient& a = Join(kToken);
+    TestClient& b = Join(kToken);
+    TestClient& c = Join(kToken);
+    ASSERT_TRUE(PumpUntil([&] { return a.relay->players_connected() == 4; }));
+    auto& players = a.relay->players();
+    for (int i = 0; i < 4; ++i) {
+        players[i].kills = 10 + i;
+        players[i].deaths = 20 + i;
+    }
+    a.relay->GameFinished(1);
+    a.relay->GameFinished(1);  // a second report finds no room
+    ASSERT_TRUE(PumpUntil(
+        [&] { return a.relay->disconnected() && b.relay->disconnected() && c.relay->disconnected(); }));
+    Settle();
+    for (TestClient* t : {&a, &b, &c}) {
+        const int id = t->relay->local_player()->id;
+        EXPECT_EQ(t->finished, 1);
+        EXPECT_EQ(t->status.team_won, 1);
+        EXPECT_EQ(t->status.kills, 10 + id);
+        EXPECT_EQ(t->status.deaths, 20 + id);
+        EXPECT_EQ(t->events.back(), "disconnect DC_GAME_ENDED");
+    }
+    std::vector<RoomResult> results;
+    ASSERT_TRUE(PumpUntil([&] {
+        auto r = server->core().TakeResults();
+        results.insert(results.end(), r.begin(), r.end());
+        return !results.empty();
+    }));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].token, kToken);
+    EXPECT_EQ(results[0].team_won, 1);
+    ASSERT_EQ(results[0].members.size(), 4u);
+    EXPECT_EQ(results[0].members[3].bot, true);
+    EXPECT_EQ(results[0].members[3].kills, 13);
+    EXPECT_EQ(results[0].members[1].name, "Player 2");
+}
+
+TEST_F(RelayServerTest, ForgedShortAndForeignMessagesAreDroppedAndCounted) {
+    StartServer({Room(kToken, 4, 0)});
+    TestClient& host = Join(kToken);
+    TestClient& other = Join(kToken);
+    RawMember raw(server->port());
+    ASSERT_TRUE(raw.Handshake(kToken));
+    EXPECT_EQ(raw.id, 2);
+    RawMember stranger(server->port());
+    const RelayStats& s = server->stats();
+
+    stranger.Send(Bytes{1, 2, 3});  // short
+    stranger.Send(Bytes(3000, 7));  // oversized
+    stranger.Send(Cr(raw.auth, MethodCodes::CR_CS_RELAY,
+                     [](WireWriter& w) { w.WriteByte(1); }));  // someone else's token
+    Bytes wrongMagic = Cr(raw.auth, MethodCodes::CR_KEEPALIVE);
+    wrongMagic[0] = 'X';
+    raw.Send(wrongMagic);
+    raw.Send(
+        Cr(raw.auth + 1, MethodCodes::CR_CS_RELAY, [](WireWriter& w) { w.WriteByte(2); }));  // wrong token
+    raw.Send(Cr(raw.auth, MethodCodes::CR_SC_RELAY, [](WireWriter& w) {                      // not the host
+        w.WriteShort(1);
+        w.WriteByte(3);
+    }));
+    raw.Send(Cr(raw.auth, MethodCodes::CR_SC_BROADCAST, [](WireWriter& w) { w.WriteByte(4); }));
+    raw.Send(Cr(raw.auth, MethodCodes::CR_GAME_FINISHED, [](WireWriter& w) { w.WriteInt(0); }));
+    raw.Send(Cr(raw.auth, MethodCodes::CR_SC_RELAY_CHUNK));
+    stranger.Send(Cr(kToken + 1, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+    Settle();
+    EXPECT_EQ(s.droppedShort, 1u);
+    EXPECT_EQ(s.droppedOversized, 1u);
+    EXPECT_EQ(s.droppedBadMagic, 1u);
+    EXPECT_EQ(s.droppedBadToken, 1u);
+    EXPECT_EQ(s.droppedUnknown, 2u);  // the foreign token, the unknown room
+    EXPECT_EQ(s.droppedNotHost, 3u);
+    EXPECT_EQ(s.droppedUnsupported, 1u);
+    // The stranger hears only that its room does not exist.
+    auto answer = stranger.Expect(ResponseCodes::RC_DISCONNECTED);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)[5], static_cast<uint8_t>(DisconnectReasons::DC_ROOM_DESTROYED));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(other.messages.empty());
+
+    // The raw member's own message, with its own token, still goes through.
+    raw.Send(Cr(raw.auth, MethodCodes::CR_CS_RELAY, [](WireWriter& w) { w.WriteByte(5); }));
+    ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"from 2: 5"}));
+}
+
+TEST_F(RelayServerTest, AStreamWithBrokenFramingOrNoHandshakeIsClosed) {
+    StartServer({Room(kToken, 2, 0)});
+    Join(kToken);
+    NetAddress relay;
+    std::string error;
+    NetAddress::Resolve("127.0.0.1", server->port(), AddressFamily::IPv4, relay, error);
+    auto closes = [&](const Bytes& junk) {
+        TcpStream s;
+        if (!s.Connect(relay, AddressFamily::IPv4, 2000, error)) return false;
+        s.Write(junk.data(), junk.size());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        uint8_t buffer[64];
+        while (std::chrono::steady_clock::now() < deadline) {
+            PollEntry e{s.handle()};
+            PollSockets(std::span<PollEntry>(&e, 1), 100);
+            NetIo io = s.Read(buffer, sizeof(buffer));
+            if (io.status == NetStatus::Closed || io.status == NetStatus::Error) return true;
+            clock.Advance(200);  // a stream that never completes a handshake times out too
+        }
+        return false;
+    };
+    Bytes hugeLength(13, 0);
+    RelayWire::PutI32(hugeLength.data(), 1 << 30);
+    EXPECT_TRUE(closes(hugeLength));
+    Bytes keepalive = Cr(123, MethodCodes::CR_KEEPALIVE);
+    Bytes framed(4);
+    RelayWire::PutI32(framed.data(), static_cast<int32_t>(keepalive.size() + 4));
+    framed.insert(framed.end(), keepalive.begin(), keepalive.end());
+    EXPECT_TRUE(closes(framed));
+    EXPECT_TRUE(closes(Bytes{1, 2}));
+    EXPECT_EQ(server->stats().badFrames, 1u);
+    EXPECT_EQ(server->stats().joined, 1u);
+}
+
+TEST_F(RelayServerTest, ControlChannelWantsTheSecretThenCreatesRoomsAndReportsPayments) {
+    const std::string secret = "pa55-w0rd-for-tests";
+    StartServer({}, secret);
+    ASSERT_GT(server->controlPort(), 0);
+    NetAddress address;
+    std::string error;
+    NetAddress::Resolve("127.0.0.1", server->controlPort(), AddressFamily::IPv4, address, error);
+    auto session = [&]() {
+        auto s = std::make_unique<TcpStream>();
+        EXPECT_TRUE(s->Connect(address, AddressFamily::IPv4, 2000, error)) << error;
+        return s;
+    };
+    std::string pending;
+    auto ask = [&](TcpStream& s, const std::string& line) -> std::string {
+        const std::string out = line + "\n";
+        s.Write(out.data(), out.size());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::string in;
+        char buffer[4096];
+        while (in.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            PollEntry e{s.handle()};
+            PollSockets(std::span<PollEntry>(&e, 1), 100);
+            NetIo io = s.Read(buffer, sizeof(buffer));
+            if (io.status == NetStatus::Ok) in.append(buffer, io.bytes);
+            if (io.status == NetStatus::Closed) break;
+        }
+        return in;
+    };
+
+    auto refused = session();
+    EXPECT_EQ(ask(*refused, R"({"op":"create_room","token":1,"size":2})"),
+              "{\"error\":\"not authenticated\",\"ok\":false}\n");
+    auto wrong = session();
+    EXPECT_EQ(ask(*wrong, R"({"op":"auth","secret":"guess"})"),
+              "{\"error\":\"not authenticated\",\"ok\":false}\n");
+
+    auto backend = session();
+    EXPECT_EQ(ask(*backend, R"({"op":"auth","secret":")" + secret + R"("})"), "{\"ok\":true}\n");
+    EXPECT_EQ(ask(*backend, "not json"),
+              "{\"error\":\"a request is one JSON object with an \\\"op\\\"\",\"ok\":false}\n");
+    EXPECT_EQ(ask(*backend, R"({"op":"create_room","token":77,"size":17})"),
+              "{\"error\":\"a room has 1 to 16 members, not 17\",\"ok\":false}\n");
+    EXPECT_EQ(
+        ask(*backend, R"({"op":"create_room","token":77,"size":3,"bots":1,"names":["Ann","Ben","Robo"]})"),
+        "{\"ok\":true}\n");
+
+    TestClient& ann = Join(77);
+    TestClient& ben = Join(77);
+    EXPECT_EQ(ann.relay->players()[2].username, "Robo");
+    EXPECT_EQ(ask(*backend, R"({"op":"transaction","token":77,"player":1,"item":"resurrect"})"),
+              "{\"ok\":true}\n");
+    ASSERT_TRUE(
+        PumpUntil([&] { return !ann.events.empty() && ann.events.back() == "transaction 1 resurrect"; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !ben.events.empty() && ben.events.back() == "transaction 1 resurrect"; }));
+
+    ann.relay->GameFinished(-1);
+    ASSERT_TRUE(PumpUntil([&] { return ben.finished == 1; }));
+    std::string results;
+    ASSERT_TRUE(PumpUntil([&] {
+        results = ask(*backend, R"({"op":"take_results"})");
+        return results.find("\"token\":77") != std::string::npos;
+    }));
+    EXPECT_NE(results.find("\"team_won\":-1"), std::string::npos);
+    EXPECT_NE(results.find("\"name\":\"Ben\""), std::string::npos);
+
+    // A room the backend closes sends its members away.
+    EXPECT_EQ(ask(*backend, R"({"op":"create_room","token":78,"size":2})"), "{\"ok\":true}\n");
+    TestClient& cid = Join(78);
+    EXPECT_EQ(ask(*backend, R"({"op":"close_room","token":78})"), "{\"ok\":true}\n");
+    ASSERT_TRUE(PumpUntil([&] { return cid.relay->disconnected(); }));
+    EXPECT_EQ(cid.events.back(), "disconnect DC_ROOM_DESTROYED");
+    EXPECT_EQ(ask(*backend, R"({"op":"close_room","token":78})"),
+              "{\"error\":\"no such room\",\"ok\":false}\n");
+    for (const LogLine& line : log.Lines()) EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+}
+
+}  // namespace
