@@ -178,7 +178,7 @@ void CrowdStep(benchmark::State& state) {
         agent->SetAngularSpeed(180);
         agents.push_back(agent);
     }
-    auto world = PhysicsWorld::For(engine);
+    PhysicsWorld& world = engine.Service<PhysicsWorld>();
     for (auto _ : state) {
         for (NavMeshAgent* a : agents) {
             if (!a->pathPending() && a->remainingDistance() < 2) {
@@ -186,7 +186,7 @@ void CrowdStep(benchmark::State& state) {
                 if (NavMesh::FindRandomPointAround(a->transform()->position(), 80, p)) a->SetDestination(p);
             }
         }
-        world->PhysicsStep(0.02f);
+        world.PhysicsStep(0.02f);
     }
     state.counters["agents"] = count;
 }

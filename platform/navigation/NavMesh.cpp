@@ -70,8 +70,8 @@ struct Owned {
     explicit operator bool() const { return p != nullptr; }
 };
 
-std::shared_ptr<NavigationWorld> CurrentMesh() {
-    auto w = NavigationWorld::Current();
+NavigationWorld* CurrentMesh() {
+    NavigationWorld* w = NavigationWorld::Current();
     return w && w->hasMesh() ? w : nullptr;
 }
 
@@ -196,7 +196,7 @@ bool NavMesh::HasMesh() { return CurrentMesh() != nullptr; }
 
 bool NavMesh::SamplePosition(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance) {
     hit = {};
-    auto w = CurrentMesh();
+    NavigationWorld* w = CurrentMesh();
     if (!w || !(maxDistance >= 0)) return false;
     dtPolyRef ref;
     Vector3 p;
@@ -211,7 +211,7 @@ bool NavMesh::SamplePosition(Vector3 sourcePosition, NavMeshHit& hit, float maxD
 
 bool NavMesh::CalculatePath(Vector3 source, Vector3 target, NavMeshPath& path) {
     path = {};
-    auto w = CurrentMesh();
+    NavigationWorld* w = CurrentMesh();
     if (!w) return false;
     dtPolyRef startRef, endRef;
     Vector3 start, end;
@@ -241,7 +241,7 @@ bool NavMesh::IsReachable(Vector3 source, Vector3 target) {
 }
 
 bool NavMesh::FindRandomPointAround(Vector3 center, float radius, Vector3& result) {
-    auto w = CurrentMesh();
+    NavigationWorld* w = CurrentMesh();
     if (!w || !(radius > 0)) return false;
     dtPolyRef startRef;
     Vector3 start;

@@ -15,14 +15,14 @@ NavMeshAgent::~NavMeshAgent() {
 }
 
 void NavMeshAgent::OnEnable() {
-    world_ = NavigationWorld::For(Engine::current());
+    world_ = &Engine::current().Service<NavigationWorld>();
     world_->Register(*this);
 }
 
 void NavMeshAgent::OnDisable() {
     if (!world_) return;
     world_->Unregister(*this);
-    world_.reset();
+    world_ = nullptr;
 }
 
 void NavMeshAgent::SetSpeed(float value) {

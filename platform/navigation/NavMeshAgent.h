@@ -8,8 +8,6 @@
 #include "platform/core/Component.h"
 #include "platform/math/Vector.h"
 
-#include <memory>
-
 class NavigationWorld;
 
 class NavMeshAgent : public Component {
@@ -85,6 +83,6 @@ private:
     bool hasDestination_ = false;
     Vector3 destination_;
 
-    std::shared_ptr<NavigationWorld> world_;
+    NavigationWorld* world_ = nullptr;
     int slot_ = -1;  // index in the world's agent table, -1 while not registered
 };

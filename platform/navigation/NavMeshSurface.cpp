@@ -27,7 +27,7 @@ bool NavMeshSurface::MovedSinceBuild() const {
 int NavMeshSurface::polygonCount() const { return data_ ? data_->polygons : 0; }
 
 void NavMeshSurface::OnEnable() {
-    world_ = NavigationWorld::For(Engine::current());
+    world_ = &Engine::current().Service<NavigationWorld>();
     if (!data_ && !BuildNavMesh()) return;
     world_->Use(*this);
 }
@@ -35,5 +35,5 @@ void NavMeshSurface::OnEnable() {
 void NavMeshSurface::OnDisable() {
     if (!world_) return;
     world_->Unuse(*this);
-    world_.reset();
+    world_ = nullptr;
 }

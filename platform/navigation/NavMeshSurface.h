@@ -40,5 +40,5 @@ private:
     std::shared_ptr<NavMeshData> data_;
     Vector3 builtPosition_, builtScale_;
     Quaternion builtRotation_;
-    std::shared_ptr<NavigationWorld> world_;
+    NavigationWorld* world_ = nullptr;
 };

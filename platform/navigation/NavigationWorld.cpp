@@ -17,15 +17,6 @@ namespace {
 
 constexpr int kMaxAgents = 128;
 
-struct Registry {
-    Engine* engine = nullptr;
-    std::weak_ptr<NavigationWorld> world;
-};
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-
 const float* Ptr(const Vector3& v) { return &v.x; }
 Vector3 FromDt(const float* p) { return {p[0], p[1], p[2]}; }
 
@@ -33,24 +24,12 @@ Vector3 FromDt(const float* p) { return {p[0], p[1], p[2]}; }
 
 NavMeshData::~NavMeshData() { dtFreeNavMesh(mesh); }
 
-std::shared_ptr<NavigationWorld> NavigationWorld::For(Engine& engine) {
-    Registry& r = registry();
-    if (r.engine == &engine)
-        if (auto w = r.world.lock()) return w;
-    auto w = std::make_shared<NavigationWorld>(engine);
-    r.engine = &engine;
-    r.world = w;
-    return w;
-}
-
-std::shared_ptr<NavigationWorld> NavigationWorld::Current() {
-    Registry& r = registry();
+NavigationWorld* NavigationWorld::Current() {
     Engine* e = Engine::currentOrNull();
-    if (!e || r.engine != e) return nullptr;
-    return r.world.lock();
+    return e ? e->FindService<NavigationWorld>() : nullptr;
 }
 
-NavigationWorld::NavigationWorld(Engine& engine) : engine_(&engine), physics_(PhysicsWorld::For(engine)) {
+NavigationWorld::NavigationWorld(Engine& engine) : physics_(&engine.Service<PhysicsWorld>()) {
     physics_->beforeStep.Add({this, &NavigationWorld::Step});
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The navigation state of one engine: the mesh in use, its query object and the crowd that moves the
-// agents. Internal to platform/navigation. It lives while agents or surfaces hold it; it steps the
-// crowd at the start of each physics step of the same engine.
+// agents. Internal to platform/navigation. An engine service, made on first use and destroyed with its
+// engine; it steps the crowd at the start of each physics step of the same engine.
 #include "platform/core/Engine.h"
 #include "platform/math/Vector.h"
 #include "platform/navigation/NavMesh.h"
@@ -34,9 +34,10 @@ std::shared_ptr<NavMeshData> BuildNavMeshData(GameObject& root, const NavMeshBui
 
 class NavigationWorld {
 public:
-    static std::shared_ptr<NavigationWorld> For(Engine& engine);
-    static std::shared_ptr<NavigationWorld> Current();
+    // The navigation state of the current engine if one was made, else null.
+    static NavigationWorld* Current();
 
+    // Gets the engine's physics world first, so that the world is made before and destroyed after this.
     explicit NavigationWorld(Engine& engine);
     ~NavigationWorld();
     NavigationWorld(const NavigationWorld&) = delete;
@@ -80,8 +81,7 @@ private:
     void Remove(AgentEntry& e);
     void Follow(AgentEntry& e, float dt);
 
-    Engine* engine_;
-    std::shared_ptr<PhysicsWorld> physics_;
+    PhysicsWorld* physics_;
     std::vector<NavMeshSurface*> surfaces_;  // in use order; the last one's mesh is in use
     std::shared_ptr<NavMeshData> data_;
     dtNavMeshQuery* query_ = nullptr;

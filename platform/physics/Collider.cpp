@@ -59,14 +59,14 @@ void Collider::SetIsTrigger(bool value) {
 Rigidbody* Collider::attachedRigidbody() const { return PhysicsWorld::FindBody(*this); }
 
 void Collider::OnEnable() {
-    world_ = PhysicsWorld::For(Engine::current());
+    world_ = &Engine::current().Service<PhysicsWorld>();
     world_->Register(*this);
 }
 
 void Collider::OnDisable() {
     if (!world_) return;
     world_->Unregister(*this);
-    world_.reset();
+    world_ = nullptr;
 }
 
 void Collider::ShapeChanged() {

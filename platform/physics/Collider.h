@@ -46,7 +46,7 @@ private:
     virtual std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale, Vector3& offset) const = 0;
 
     bool isTrigger_ = false;
-    std::shared_ptr<PhysicsWorld> world_;
+    PhysicsWorld* world_ = nullptr;
     int slot_ = -1;  // index in the world's collider table, -1 while not registered
 };
 

@@ -74,20 +74,6 @@ bool Inside(const btCollisionShape& shape, const btTransform& pose, const btVect
     }
 }
 
-struct Registry {
-    Engine* engine = nullptr;
-    std::weak_ptr<PhysicsWorld> world;
-    // Worlds released inside a fixed step wait here: the engine may be walking its systems.
-    std::vector<PhysicsWorld*> retired;
-    ~Registry() {
-        for (PhysicsWorld* w : retired) delete w;
-    }
-};
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-
 }  // namespace
 
 // ---- tables ------------------------------------------------------------------------------------
@@ -487,60 +473,16 @@ struct PhysicsWorld::Impl {
 
 // ---- lifetime ----------------------------------------------------------------------------------
 
-namespace {
-void CollectRetired() {
-    Engine* current = Engine::currentOrNull();
-    auto& retired = registry().retired;
-    for (auto it = retired.begin(); it != retired.end();) {
-        PhysicsWorld* w = *it;
-        if (current && w->engine() == current) {
-            if (current->inFixedStep()) {
-                ++it;
-                continue;
-            }
-            current->RemoveSystem(w);
-        }
-        // A world whose engine is not the current one outlived it: one engine exists at a time.
-        delete w;
-        it = retired.erase(it);
-    }
-}
-
-void Release(PhysicsWorld* w) {
-    Engine* current = Engine::currentOrNull();
-    if (current && w->engine() == current) {
-        if (current->inFixedStep()) {
-            registry().retired.push_back(w);
-            return;
-        }
-        current->RemoveSystem(w);
-    }
-    delete w;
-}
-}  // namespace
-
-std::shared_ptr<PhysicsWorld> PhysicsWorld::For(Engine& engine) {
-    Registry& r = registry();
-    if (r.engine == &engine)
-        if (auto w = r.world.lock()) return w;
-    CollectRetired();
-    std::shared_ptr<PhysicsWorld> w(new PhysicsWorld(engine), &Release);
-    engine.AddSystem(w.get());
-    r.engine = &engine;
-    r.world = w;
-    return w;
-}
-
-std::shared_ptr<PhysicsWorld> PhysicsWorld::Current() {
-    Registry& r = registry();
+PhysicsWorld* PhysicsWorld::Current() {
     Engine* e = Engine::currentOrNull();
-    if (!e || r.engine != e) return nullptr;
-    return r.world.lock();
+    return e ? e->FindService<PhysicsWorld>() : nullptr;
 }
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine), impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine), impl_(std::make_unique<Impl>()) {
+    engine.AddSystem(this);
+}
 
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() { engine_->RemoveSystem(this); }
 
 // ---- registration ------------------------------------------------------------------------------
 

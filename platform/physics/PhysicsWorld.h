@@ -1,8 +1,7 @@
 #pragma once
-// The physics world of one engine, on Bullet. It is made on first use (the first collider or body to
-// be enabled, or For) and lives while anything holds it: enabled colliders and bodies, nav meshes,
-// callers of For. Everything it owns goes with it, so a world never outlives its engine as long as
-// no caller keeps the pointer beyond the engine.
+// The physics world of one engine, on Bullet: an engine service (`engine.Service<PhysicsWorld>()`), made
+// on first use (the first collider or body to be enabled) and destroyed with its engine, after every
+// component of it has left.
 //
 // One step (the engine's PhysicsStep, after FixedUpdate): `beforeStep` listeners (navigation agents
 // move), every registered collider's and body's scene transform is pushed to Bullet, Bullet steps by
@@ -24,11 +23,10 @@ class Rigidbody;
 
 class PhysicsWorld final : public EngineSystem {
 public:
-    // The world of `engine`, made and added to it when missing.
-    static std::shared_ptr<PhysicsWorld> For(Engine& engine);
-    // The world of the current engine if one exists, else null.
-    static std::shared_ptr<PhysicsWorld> Current();
+    // The world of the current engine if one was made, else null.
+    static PhysicsWorld* Current();
 
+    // Adds itself to the engine's systems; the destructor takes it out.
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;

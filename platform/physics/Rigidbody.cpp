@@ -11,14 +11,14 @@ Rigidbody::~Rigidbody() {
 }
 
 void Rigidbody::OnEnable() {
-    world_ = PhysicsWorld::For(Engine::current());
+    world_ = &Engine::current().Service<PhysicsWorld>();
     world_->Register(*this);
 }
 
 void Rigidbody::OnDisable() {
     if (!world_) return;
     world_->Unregister(*this);
-    world_.reset();
+    world_ = nullptr;
 }
 
 Vector3 Rigidbody::velocity() const { return velocity_; }

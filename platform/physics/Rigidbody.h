@@ -13,7 +13,6 @@
 #include "platform/math/Vector.h"
 
 #include <cstdint>
-#include <memory>
 
 class PhysicsWorld;
 
@@ -96,6 +95,6 @@ private:
     Vector3 movePosition_;
     Quaternion moveRotation_;
 
-    std::shared_ptr<PhysicsWorld> world_;
+    PhysicsWorld* world_ = nullptr;
     int slot_ = -1;  // index in the world's body table, -1 while not registered
 };

@@ -113,12 +113,15 @@ TEST_F(PhysicsTriggerTest, TheLastColliderLeavingInsideACallbackIsSafe) {
     rocket->transform().SetPosition({0, 0, 0});
     engine.RunFor(0.1);
     EXPECT_EQ(pool->calls, 1);
-    EXPECT_EQ(PhysicsWorld::Current(), nullptr);
-    // A new collider gets a fresh world that steps.
+    PhysicsWorld* world = PhysicsWorld::Current();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->colliderCount(), 0);
+    // The empty world still steps the next collider.
     GameObject* a = Sphere("A", {0, 0, 0}, 1);
     Body(a)->SetVelocity({1, 0, 0});
     engine.RunFor(1.0);
     EXPECT_NEAR(a->transform().position().x, 1.0f, 0.05f);
+    EXPECT_EQ(PhysicsWorld::Current(), world);
 }
 
 }  // namespace

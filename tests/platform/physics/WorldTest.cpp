@@ -14,6 +14,7 @@ TEST(PhysicsWorldTest, EachEngineHasItsOwnWorldThatEndsWithIt) {
         EXPECT_EQ(world->colliderCount(), 1);
         EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
     }
+    EXPECT_EQ(PhysicsWorld::Current(), nullptr);
     Engine engine;
     EXPECT_EQ(PhysicsWorld::Current(), nullptr);
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
@@ -25,19 +26,25 @@ TEST(PhysicsWorldTest, EachEngineHasItsOwnWorldThatEndsWithIt) {
     EXPECT_EQ(PhysicsWorld::Current()->colliderCount(), 1);
 }
 
-TEST(PhysicsWorldTest, TheWorldLivesWhileItHasCollidersOrHolders) {
+TEST(PhysicsWorldTest, TheWorldLivesAsLongAsItsEngine) {
     Engine engine;
+    Physics::SetGravity({0, -20, 0});
+    PhysicsWorld* world = PhysicsWorld::Current();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(&engine.Service<PhysicsWorld>(), world);
     GameObject* a = Box("A", {0, 0, 0});
     Body(a);
-    auto world = PhysicsWorld::Current();
     EXPECT_EQ(world->bodyCount(), 1);
     Object::DestroyImmediate(a);
     EXPECT_EQ(world->colliderCount(), 0);
     EXPECT_EQ(world->bodyCount(), 0);
-    EXPECT_EQ(PhysicsWorld::Current(), world);
-    world.reset();
-    EXPECT_EQ(PhysicsWorld::Current(), nullptr);
     engine.RunFrames(3);
+    // Empty, it stays the engine's one world and keeps its settings.
+    EXPECT_EQ(PhysicsWorld::Current(), world);
+    EXPECT_EQ(Physics::gravity(), Vector3(0, -20, 0));
+    Box("B", {0, 0, 5});
+    EXPECT_EQ(world->colliderCount(), 1);
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
 }
 
 TEST(PhysicsWorldTest, ScenesUnloadTheirColliders) {
