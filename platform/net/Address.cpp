@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -117,4 +119,16 @@ std::string NetErrorText(int error) {
     // The GNU strerror_r returns its text, which may or may not be the buffer.
     const char* text = strerror_r(error, buffer, sizeof(buffer));
     return text != nullptr ? std::string(text) : fmt::format("error {}", error);
+}
+
+int SocketLocalPort(int fd) {
+    sockaddr_storage s{};
+    socklen_t len = sizeof(s);
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&s), &len) != 0) return 0;
+    return NetAddress::FromRaw(reinterpret_cast<sockaddr*>(&s), len).port();
+}
+
+void CloseSocket(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }

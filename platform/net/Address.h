@@ -43,3 +43,8 @@ struct NetAddressHash {
 
 // strerror text for an errno value, thread-safe.
 std::string NetErrorText(int error);
+
+// For the socket classes: the local port a socket is bound to (0 when it is not), and closing a
+// descriptor once (it is left at -1).
+int SocketLocalPort(int fd);
+void CloseSocket(int& fd);

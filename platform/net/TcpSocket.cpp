@@ -74,8 +74,7 @@ bool TcpStream::Connect(const NetAddress& address, AddressFamily family, int tim
 }
 
 void TcpStream::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    CloseSocket(fd_);
     queue_.clear();
     queueStart_ = 0;
 }
@@ -163,14 +162,6 @@ bool TcpListener::Accept(TcpStream& out, NetAddress* peer) {
     return true;
 }
 
-void TcpListener::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
+void TcpListener::Close() { CloseSocket(fd_); }
 
-int TcpListener::LocalPort() const {
-    sockaddr_storage s{};
-    socklen_t len = sizeof(s);
-    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&s), &len) != 0) return 0;
-    return NetAddress::FromRaw(reinterpret_cast<sockaddr*>(&s), len).port();
-}
+int TcpListener::LocalPort() const { return SocketLocalPort(fd_); }

@@ -55,17 +55,9 @@ bool UdpSocket::Connect(const NetAddress& address, std::string& error) {
     return true;
 }
 
-void UdpSocket::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
+void UdpSocket::Close() { CloseSocket(fd_); }
 
-int UdpSocket::LocalPort() const {
-    sockaddr_storage s{};
-    socklen_t len = sizeof(s);
-    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&s), &len) != 0) return 0;
-    return NetAddress::FromRaw(reinterpret_cast<sockaddr*>(&s), len).port();
-}
+int UdpSocket::LocalPort() const { return SocketLocalPort(fd_); }
 
 void UdpSocket::SetBufferSizes(int bytes) {
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
