@@ -1,5 +1,8 @@
 #include "Content.h"
 
+#include "BattleScene.h"
+#include "PoolContent.h"
+
 #include "platform/core/Log.h"
 
 #include <fmt/format.h>
@@ -102,6 +105,20 @@ bool LoadContent(const std::filesystem::path& contentDir) {
     for (int id = 0; id <= highest; ++id)
         if (robotsRead && !robotFiles.contains(id))
             Fault(fmt::format("{}: no file gives robotId {}", Shown(contentDir, contentDir / "robots"), id));
+
+    PoolContent::Clear();
+    std::map<std::string, std::string> poolFiles;
+    const bool poolsRead = ForEachFile(contentDir, "pools", [&](const ContentNode& root) {
+        auto pool = std::make_shared<PoolData>(PoolContent::Read(root));
+        if (auto [it, fresh] = poolFiles.emplace(pool->key, pool->file); !fresh)
+            root["key"].Fail(fmt::format("\"{}\" is already given by {}", pool->key, it->second));
+        PoolContent::Register(pool);
+    });
+    // The pools the battle takes its rockets, hit sparks, explosions and kill-feed entries from.
+    for (const char* key : {"Rocket", "Sparks", "RocketExplosion", "MatchLogEvent"})
+        if (poolsRead && !poolFiles.contains(key))
+            Fault(fmt::format("{}: no file gives the pool {}", Shown(contentDir, contentDir / "pools"), key));
+    BattleScene::Register();
 
     return g_loaded.faults == 0;
 }

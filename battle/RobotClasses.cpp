@@ -1,14 +1,52 @@
 #include "RobotClasses.h"
 
+#include "DeadRobotController.h"
+#include "EnemyControll.h"
+#include "RobotController.h"
+#include "RobotSkinController.h"
+
+#include "platform/core/GameObject.h"
+
 #include <map>
 
 namespace GamePlay {
 
 namespace {
-std::map<std::string, RobotClasses::Factory, std::less<>>& factories() {
-    static std::map<std::string, RobotClasses::Factory, std::less<>> f;
+
+using Factories = std::map<std::string, RobotClasses::Factory, std::less<>>;
+
+void AddSkin(GameObject& robot) {
+    if (!robot.GetComponent<RobotSkinController>()) robot.AddComponent<RobotSkinController>();
+}
+
+// The battle's own robot classes.
+Factories BattleClasses() {
+    Factories f;
+    f.emplace("RobotController", [](GameObject& robot, const RobotTemplateValues& v, const RobotParts& p) {
+        AddSkin(robot);
+        auto* c = robot.AddComponent<RobotController>();
+        c->SetTemplate(v, p);
+        c->centerOfMass = v.centerOfMass;
+    });
+    f.emplace("EnemyControll", [](GameObject& robot, const RobotTemplateValues& v, const RobotParts& p) {
+        AddSkin(robot);
+        auto* c = robot.AddComponent<EnemyControll>();
+        c->SetTemplate(v, p);
+        c->wayCount = v.wayCount;
+    });
+    f.emplace("DeadRobotController",
+              [](GameObject& wreck, const RobotTemplateValues& v, const RobotParts& p) {
+                  AddSkin(wreck);
+                  DeadRobotController::Create(wreck, v, p);
+              });
     return f;
 }
+
+Factories& factories() {
+    static Factories f = BattleClasses();
+    return f;
+}
+
 }  // namespace
 
 void RobotClasses::Register(std::string className, Factory factory) {

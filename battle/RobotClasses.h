@@ -1,9 +1,10 @@
 #pragma once
 // What a robot template hands to the robot class that runs it: the template values and the parts.
-// Robot classes register a factory under the class name a template gives ("RobotController",
-// "EnemyControll", "DeadRobotController"); a copy of the template calls it once its object tree is
-// built. When no factory is registered under the name, the copy carries a RobotTemplateData instead,
-// holding the same values and parts, so that every template builds and can be inspected.
+// Robot classes register a factory under the class name a template gives; a copy of the template calls
+// it once its object tree is built. The battle's classes ("RobotController", "EnemyControll",
+// "DeadRobotController") are registered from the start. When no factory is registered under the name,
+// the copy carries a RobotTemplateData instead, holding the same values and parts, so that every
+// template builds and can be inspected.
 #include "platform/core/Component.h"
 #include "platform/math/Vector.h"
 

@@ -58,7 +58,7 @@ TEST(ContentLoad, TheRealContentLoadsWithoutAFault) {
     const LoadedContent& c = GetLoadedContent();
     EXPECT_EQ(c.arenas.size(), 5u);
     EXPECT_EQ(c.robots.size(), 4u);
-    EXPECT_EQ(c.files, 9);
+    EXPECT_EQ(c.files, 13);
     for (const char* scene : {"Map0", "Map1", "Map2", "Map3", "MapTutorial"})
         EXPECT_TRUE(SceneManager::HasScene(scene));
 }

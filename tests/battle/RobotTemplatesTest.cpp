@@ -1,7 +1,13 @@
 #include "battle/Content.h"
 #include "battle/ContentCheck.h"
+#include "battle/DeadRobotController.h"
+#include "battle/EnemyControll.h"
+#include "battle/FieldOfView.h"
 #include "battle/LoadResourcesManager.h"
+#include "battle/RobotBehaviour.h"
 #include "battle/RobotClasses.h"
+#include "battle/RobotController.h"
+#include "battle/RobotSkinController.h"
 #include "battle/RobotTemplates.h"
 #include "battle/SpawnPointsManager.h"
 
@@ -33,6 +39,14 @@ protected:
         return t ? Object::Instantiate(*t) : nullptr;
     }
 
+    // The parts of a copy of model `id`, found by the model's paths.
+    static RobotParts PartsOf(GameObject& robot, int id) {
+        for (auto& model : GetLoadedContent().robots)
+            if (model->values.robotId == id) return RobotTemplates::FindParts(robot, model->parts);
+        ADD_FAILURE() << "no model " << id;
+        return {};
+    }
+
     static inline bool loaded = false;
     Engine engine;
 };
@@ -60,18 +74,28 @@ TEST_P(RobotTemplatesTest, PlayerAndBotModelsCarryTheirPartsAndValues) {
             EXPECT_EQ(agent, nullptr);
         }
 
-        auto* data = robot->GetComponent<RobotTemplateData>();
-        ASSERT_NE(data, nullptr);
-        EXPECT_EQ(data->robotClass, std::string(prefix) == "BOT_" ? "EnemyControll" : "RobotController");
-        EXPECT_EQ(data->values.robotId, id);
-        EXPECT_GT(data->values.angleFieldOfView, 0);
-        EXPECT_GT(data->values.acceleration, 0);
-        EXPECT_GE(data->values.complexity, 0);
-        EXPECT_GE(data->values.wayCount, 1);
-        EXPECT_EQ(data->values.targetMask, LayerMask::GetMask({"Unit"}));
-        EXPECT_EQ(data->values.obstacleMask, LayerMask::GetMask({"Wall", "Obstacle"}));
+        // The template's robot class runs the copy, with the model's values.
+        EXPECT_EQ(robot->GetComponent<RobotTemplateData>(), nullptr);
+        auto* behaviour = robot->GetComponent<RobotBehaviour>();
+        ASSERT_NE(behaviour, nullptr);
+        if (std::string(prefix) == "BOT_") {
+            ASSERT_NE(dynamic_cast<EnemyControll*>(behaviour), nullptr);
+            EXPECT_GE(dynamic_cast<EnemyControll*>(behaviour)->wayCount, 1);
+        } else {
+            ASSERT_NE(dynamic_cast<RobotController*>(behaviour), nullptr);
+        }
+        EXPECT_NE(robot->GetComponent<RobotSkinController>(), nullptr);
+        EXPECT_EQ(behaviour->robotId, id);
+        EXPECT_GT(behaviour->angleFieldOfView, 0);
+        EXPECT_GT(behaviour->acceleration, 0);
+        EXPECT_GE(behaviour->complexity, 0);
+        ASSERT_NE(behaviour->fieldOfView(), nullptr);
+        EXPECT_EQ(behaviour->fieldOfView()->targetMask, LayerMask::GetMask({"Unit"}));
+        EXPECT_EQ(behaviour->fieldOfView()->obstacleMask, LayerMask::GetMask({"Wall", "Obstacle"}));
 
-        const RobotParts& p = data->parts;
+        const RobotParts p = PartsOf(*robot, id);
+        EXPECT_EQ(behaviour->aimRoot, p.aimRoot);
+        EXPECT_EQ(behaviour->bulletSpawn, p.bulletSpawn);
         ASSERT_NE(p.aimRoot, nullptr);
         ASSERT_NE(p.robotHead, nullptr);
         EXPECT_NE(p.aimRoot, p.robotHead);
@@ -128,10 +152,9 @@ TEST_P(RobotTemplatesTest, TheWreckIsTheDarkenedLookWithFireAndNoCollider) {
     ASSERT_NE(wreck, nullptr);
     EXPECT_TRUE(wreck->GetComponentsInChildren<Collider>(true).empty());
     EXPECT_EQ(wreck->GetComponent<Rigidbody>(), nullptr);
-    auto* data = wreck->GetComponent<RobotTemplateData>();
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->robotClass, "DeadRobotController");
-    EXPECT_EQ(data->values.robotId, id);
+    EXPECT_EQ(wreck->GetComponent<RobotTemplateData>(), nullptr);
+    EXPECT_NE(wreck->GetComponent<DeadRobotController>(), nullptr);
+    EXPECT_NE(wreck->GetComponent<RobotSkinController>(), nullptr);
 
     // Dust and effects stay with the living robot; the shapes come back darker.
     Transform* hull = robot->transform().GetChild(0);
@@ -152,7 +175,7 @@ TEST_P(RobotTemplatesTest, TheWreckIsTheDarkenedLookWithFireAndNoCollider) {
 TEST_P(RobotTemplatesTest, EffectsPlayWhenShownAndStopWhenHidden) {
     GameObject* robot = Make("BOT_" + std::to_string(GetParam()));
     ASSERT_NE(robot, nullptr);
-    const RobotParts& p = robot->GetComponent<RobotTemplateData>()->parts;
+    const RobotParts p = PartsOf(*robot, GetParam());
     auto* flash = p.shootEffect->GetComponent<ParticleSystem>();
     EXPECT_FALSE(flash->isPlaying());
     p.shootEffect->SetActive(true);
@@ -191,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Models, RobotTemplatesTest, ::testing::Values(0, 1, 2, 
 TEST(RobotClassesTest, ARegisteredClassReceivesTheValuesAndPartsInsteadOfThePlaceholder) {
     ASSERT_TRUE(LoadContent(DefaultContentDirectory()));
     Engine engine;
+    const RobotClasses::Factory battleClass = *RobotClasses::Find("EnemyControll");
     struct Seen : Component {
         RobotTemplateValues values;
         RobotParts parts;
@@ -211,11 +235,15 @@ TEST(RobotClassesTest, ARegisteredClassReceivesTheValuesAndPartsInsteadOfThePlac
     EXPECT_EQ(seen->values.robotId, 2);
     EXPECT_EQ(seen->parts.robotHead, bot->transform().Find("Head"));
     EXPECT_EQ(seen->parts.bulletSpawn, bot->transform().Find("Head/BulletSpawn"));
-    EXPECT_NE(unit->GetComponent<RobotTemplateData>(), nullptr);
+    EXPECT_NE(unit->GetComponent<RobotController>(), nullptr);
     EXPECT_EQ(unit->GetComponent<Seen>(), nullptr);
-    // Unregistered again: the next copy carries the placeholder.
-    EXPECT_NE(Object::Instantiate(*Resources::Load("Robots/BOT_2"))->GetComponent<RobotTemplateData>(),
-              nullptr);
+    // Unregistered: the next copy carries the placeholder.
+    auto* data = Object::Instantiate(*Resources::Load("Robots/BOT_2"))->GetComponent<RobotTemplateData>();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->robotClass, "EnemyControll");
+    EXPECT_EQ(data->values.robotId, 2);
+    RobotClasses::Register("EnemyControll", battleClass);
+    EXPECT_NE(Object::Instantiate(*Resources::Load("Robots/BOT_2"))->GetComponent<EnemyControll>(), nullptr);
 }
 
 TEST(LoadResourcesManagerTest, TakesEveryRobotTemplateAndFindsThemByTypeId) {

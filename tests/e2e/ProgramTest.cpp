@@ -85,4 +85,18 @@ TEST(ProgramTest, SettingsComeFromAFileAndTheCommandLine) {
     EXPECT_EQ(good.status, 0) << good.err;
 }
 
+TEST(ProgramTest, TheBattleScreenPlaysAMatchToItsEndAndExitsZero) {
+    // 0.5 + 0.5 + 1 s to the battle's creation, 3 s of countdown, 150 s of match.
+    auto r = Brasmoria({"--headless", "--scene", "2_GameSceneMain", "--seconds", "170", "--seed", "4"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.err;
+    const auto end = r.err.find("End game!");
+    EXPECT_NE(end, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("End game!", end + 1), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("frames: 10200, game time: 170.00 s"), std::string::npos) << r.err;
+    auto again = Brasmoria({"--headless", "--scene", "2_GameSceneMain", "--seconds", "170", "--seed", "4"});
+    EXPECT_EQ(StateHash(again.err), StateHash(r.err));
+    EXPECT_FALSE(StateHash(r.err).empty());
+}
+
 }  // namespace

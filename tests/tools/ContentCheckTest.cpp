@@ -39,7 +39,7 @@ CheckRun RunCheck(const fs::path& content) {
 TEST(ContentCheckProgram, PassesTheRealContent) {
     const CheckRun r = RunCheck(GamePlay::DefaultContentDirectory());
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "content: 9 files OK\n");
+    EXPECT_EQ(r.out, "content: 13 files OK\n");
 }
 
 TEST(ContentCheckProgram, PrintsOneLinePerProblemAndFails) {

@@ -1,0 +1,59 @@
+#include "BattleScene.h"
+
+#include "DeadRobotsManager.h"
+#include "EventManager.h"
+#include "GamePlayManager.h"
+#include "LoadResourcesManager.h"
+#include "MapManager.h"
+#include "MatchStartTimerManager.h"
+#include "PoolContent.h"
+#include "PoolManager.h"
+#include "RobotsAbilitiesManager.h"
+
+#include "match_net/ClientThing.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Animator.h"
+#include "platform/ui/Text.h"
+
+#include <string>
+
+namespace GamePlay {
+
+namespace {
+
+// The countdown display: the manager, and below it the panel with the info text and the number.
+MatchStartTimerManager* BuildCountdown() {
+    GameObject* carrier = GameObject::Create("MatchStartTimerManager");
+    GameObject* panel = GameObject::Create("MatchStartTimerPanel", &carrier->transform());
+    Text* info = GameObject::Create("InfoText", &panel->transform())->AddComponent<Text>();
+    GameObject* timerObject = GameObject::Create("TimerText", &panel->transform());
+    Text* timer = timerObject->AddComponent<Text>();
+    auto* animation = timerObject->AddComponent<Animator>();
+    animation->controller = "MatchStartTimer";
+    auto* manager = carrier->AddComponent<MatchStartTimerManager>();
+    manager->matchStartTimerManager = panel;
+    manager->infoText = info;
+    manager->timerText = timer;
+    manager->timerAnimation = animation;
+    return manager;
+}
+
+}  // namespace
+
+void BattleScene::Build() {
+    GameObject::Create("EventManager")->AddComponent<EventManager>();
+    GameObject::Create("LoadResourcesManager")->AddComponent<LoadResourcesManager>();
+    GameObject::Create("ClientThing")->AddComponent<ClientThing>();
+    BuildCountdown();
+    RobotsAbilitiesManager::Create(*GameObject::Create("RobotsAbilitiesManager"));
+    GameObject::Create("PoolManager")->AddComponent<PoolManager>()->pools = PoolContent::Entries();
+    auto* wrecks = GameObject::Create("DeadRobotsManager")->AddComponent<DeadRobotsManager>();
+    auto* match = GameObject::Create("GamePlayManager")->AddComponent<GamePlayManager>();
+    match->deadRobotsManager = wrecks;
+    GameObject::Create("MapManager")->AddComponent<MapManager>();
+}
+
+void BattleScene::Register() { SceneManager::RegisterScene(std::string(kSceneName), &BattleScene::Build); }
+
+}  // namespace GamePlay

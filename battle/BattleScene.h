@@ -1,0 +1,18 @@
+#pragma once
+// The battle screen "2_GameSceneMain": the event bus, the match session, the match controller, the map
+// loader, the abilities manager, the pools, the wreck keeper and the countdown display. The map loader
+// then loads the profile's battlefield next to it.
+#include <string_view>
+
+namespace GamePlay {
+
+struct BattleScene {
+    static constexpr std::string_view kSceneName = "2_GameSceneMain";
+
+    // Registers the scene builder; the pools' content must be loaded.
+    static void Register();
+    // Builds the battle screen's objects into the scene being built.
+    static void Build();
+};
+
+}  // namespace GamePlay
