@@ -44,6 +44,10 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
             auto eq = v.find('=');
             return eq != std::string::npos && eq > 0 ? "" : "must be KEY=VALUE, not '" + v + "'";
         });
+    cli.add_option("--arena", out.arena,
+                   "Battlefield of the single-player battle, by number (with --scene 2_GameSceneMain)");
+    cli.add_option("--robot", out.robot, "The player's robot, a type id such as UNIT_0");
+    cli.add_flag("--autopilot", out.autopilot, "The player's robot drives and fights by itself");
     cli.add_option("--log-level", level, "Console log level")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
 

@@ -18,6 +18,9 @@ struct ProgramOptions {
     std::string contentDir;
     std::string configFile;             // "key = value" settings
     std::vector<std::string> settings;  // "key=value" overrides, after the file
+    std::optional<int> arena;           // battlefield of the single-player battle ("Map" + arena)
+    std::optional<std::string> robot;   // the player's robot type id ("UNIT_k")
+    bool autopilot = false;             // the local player's robot plays itself
 };
 
 // Parses argv into `out`, which comes in with the defaults. Returns the exit status to leave with when the

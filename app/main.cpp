@@ -1,10 +1,20 @@
 // brasmoria: the game client. With a display it plays in a window; --headless runs the same logic on a
 // virtual clock with no window and no sound, for simulations, tests and benchmarks.
+#include "PlayerInfoManager.h"
 #include "ProgramOptions.h"
+#include "battle/ArenaContent.h"
+#include "battle/Autopilot.h"
+#include "battle/BattleScene.h"
 #include "battle/Content.h"
+#include "battle/GamePlayConstants.h"
+#include "battle/PlayerManager.h"
+#include "battle/RobotTemplates.h"
+#include "battle/SingleScorePanel.h"
+#include "bot_ai/BotAi.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -12,11 +22,65 @@ namespace {
 
 // Until the lobby exists the game starts on a battlefield.
 constexpr const char* kStartScene = "Map0";
+constexpr const char* kPlayerRobotPrefix = "UNIT_";
+// Game seconds a battle may run past its clock before the program gives up waiting for the result.
+constexpr double kResultGrace = 60;
 
 bool ApplySettings(const ProgramOptions& options) {
     if (!options.configFile.empty() && !Settings::LoadFile(options.configFile)) return false;
     for (auto& s : options.settings) Settings::SetFromText(s);
     return true;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? "none" : text;
+}
+
+// The arena and robot asked for exist; otherwise one line and false.
+bool CheckBattleChoice(const ProgramOptions& options) {
+    if (options.arena) {
+        const std::string scene =
+            std::string(GamePlay::ArenaContent::kSceneStem) + std::to_string(*options.arena);
+        if (*options.arena < 0 || !SceneManager::HasScene(scene)) {
+            std::vector<std::string> known;
+            for (int id = 0; id < 100; ++id)
+                if (SceneManager::HasScene(std::string(GamePlay::ArenaContent::kSceneStem) +
+                                           std::to_string(id)))
+                    known.push_back(std::to_string(id));
+            std::fprintf(stderr, "brasmoria: no arena %d (arenas: %s)\n", *options.arena,
+                         Joined(known).c_str());
+            return false;
+        }
+    }
+    if (options.robot) {
+        std::vector<std::string> known;
+        bool found = false;
+        for (const std::string& path : Resources::List(GamePlay::RobotTemplates::kFolder)) {
+            const std::string id = path.substr(path.rfind('/') + 1);
+            if (id.rfind(kPlayerRobotPrefix, 0) != 0) continue;
+            known.push_back(id);
+            found = found || id == *options.robot;
+        }
+        std::sort(known.begin(), known.end());
+        if (!found) {
+            std::fprintf(stderr, "brasmoria: no player robot '%s' (robots: %s)\n", options.robot->c_str(),
+                         Joined(known).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The single-player result panel, as a table on stdout.
+void PrintResult(const GamePlay::SingleScorePanel& panel) {
+    std::printf("%-4s  %-24s  %5s  %6s\n", "Rank", "Name", "Kills", "Deaths");
+    for (const GamePlay::ScoreRow& row : panel.Rows())
+        std::printf("%-4d  %-24s  %5d  %6d%s\n", row.position, row.name.c_str(), row.kills, row.deaths,
+                    row.isRedColor ? "" : "  <- you");
+    std::printf("Gears: %d\n", panel.FinalGears());
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -33,14 +97,20 @@ int main(int argc, char** argv) {
                      options.contentDir.c_str());
         return 1;
     }
+    if (!BotAi::Install(options.contentDir)) {
+        std::fprintf(stderr, "brasmoria: the bots' state graph in %s has faults (see the lines above)\n",
+                     options.contentDir.c_str());
+        return 1;
+    }
 
     if (!SceneManager::HasScene(options.scene)) {
-        std::string known;
-        for (auto& name : SceneManager::SceneNames()) known += (known.empty() ? "" : ", ") + name;
         std::fprintf(stderr, "brasmoria: unknown scene '%s' (scenes: %s)\n", options.scene.c_str(),
-                     known.empty() ? "none" : known.c_str());
+                     Joined(SceneManager::SceneNames()).c_str());
         return 2;
     }
+    if (!CheckBattleChoice(options)) return 2;
+    GamePlay::PlayerManager::Install();
+    if (options.autopilot) GamePlay::Autopilot::Install();
 
     std::unique_ptr<Clock> clock;
     if (options.headless) {
@@ -54,15 +124,37 @@ int main(int argc, char** argv) {
     Random::InitState(seed);
     Debug::Log("seed: {}", seed);
 
+    if (options.arena || options.robot) {
+        PlayerInfoManager* profile = PlayerInfoManager::inst();
+        if (options.arena) profile->activeArena = *options.arena;
+        if (options.robot) profile->activeRobot = *options.robot;
+    }
+
     if (!engine.LoadSceneNow(options.scene)) return 1;
+    const bool battle = options.scene == GamePlay::BattleScene::kSceneName;
+    auto resultShown = [] {
+        auto* panel = GameObject::FindObjectOfType<GamePlay::SingleScorePanel>();
+        return panel && panel->IsShown();
+    };
     if (options.frames) {
         engine.RunFrames(static_cast<int>(*options.frames));
     } else if (options.seconds) {
         engine.RunFor(*options.seconds);
+    } else if (battle && options.headless) {
+        // A headless battle plays to its result.
+        const double limit = GamePlay::GamePlayConstants::GetGameTime() +
+                             GamePlay::GamePlayConstants::GetPreparationTime() + kResultGrace;
+        while (!resultShown() && !engine.quitRequested() && Time::timeAsDouble() < limit) engine.RunFrame();
+        if (!resultShown()) {
+            std::fprintf(stderr, "brasmoria: the battle did not reach its result in %.0f game seconds\n",
+                         limit);
+            return 1;
+        }
     } else {
         while (!engine.quitRequested()) engine.RunFrame();
     }
     Debug::Log("frames: {}, game time: {:.2f} s, state hash: {:016x}", engine.frameCount(),
                static_cast<double>(engine.timeNs()) / Engine::kNanos, engine.StateHash());
+    if (battle && resultShown()) PrintResult(*GameObject::FindObjectOfType<GamePlay::SingleScorePanel>());
     return 0;
 }

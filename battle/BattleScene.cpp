@@ -9,6 +9,7 @@
 #include "PoolContent.h"
 #include "PoolManager.h"
 #include "RobotsAbilitiesManager.h"
+#include "ScoreHUD.h"
 
 #include "match_net/ClientThing.h"
 #include "platform/core/GameObject.h"
@@ -16,6 +17,7 @@
 #include "platform/render/Animator.h"
 #include "platform/ui/Text.h"
 
+#include <map>
 #include <string>
 
 namespace GamePlay {
@@ -39,6 +41,12 @@ MatchStartTimerManager* BuildCountdown() {
     return manager;
 }
 
+// Builders of the folders above the battle, by name.
+std::map<std::string, std::function<void()>>& Builders() {
+    static std::map<std::string, std::function<void()>> builders;
+    return builders;
+}
+
 }  // namespace
 
 void BattleScene::Build() {
@@ -51,7 +59,13 @@ void BattleScene::Build() {
     auto* wrecks = GameObject::Create("DeadRobotsManager")->AddComponent<DeadRobotsManager>();
     auto* match = GameObject::Create("GamePlayManager")->AddComponent<GamePlayManager>();
     match->deadRobotsManager = wrecks;
+    ScoreHUD::Build();
     GameObject::Create("MapManager")->AddComponent<MapManager>();
+    for (auto& [name, build] : Builders()) build();
+}
+
+void BattleScene::AddBuilder(std::string name, std::function<void()> build) {
+    Builders().insert_or_assign(std::move(name), std::move(build));
 }
 
 void BattleScene::Register() { SceneManager::RegisterScene(std::string(kSceneName), &BattleScene::Build); }

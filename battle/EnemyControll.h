@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class GameObject;
 class Transform;
 
 namespace GamePlay {
@@ -15,6 +16,13 @@ struct IBotStateController {
     virtual ~IBotStateController() = default;
     // Runs the machine or stops it; the navigation agent is enabled exactly when it runs.
     virtual void SetupAI(bool active, const std::vector<Transform*>& waypoints) = 0;
+    // The opponent the machine picked (its robot's object), or null. A machine that picks no targets
+    // keeps these three as they are.
+    virtual GameObject* ChaseTarget() const { return nullptr; }
+    // A target is picked and the robot should aim at it.
+    virtual bool LookPlayer() const { return false; }
+    // Forgets the picked target (it died).
+    virtual void DropTarget() {}
 };
 
 class EnemyControll : public RobotBehaviour {
@@ -41,9 +49,22 @@ public:
     // Collects the battlefield's waypoints and picks `wayCount` of them without repetition.
     void PickWaypoints();
 
+    // Rays of the bots' aiming and target checks reach this far.
+    static constexpr float kSightRayLength = 75;
+    static constexpr float kLoweringRotateSpeed = 1.5f;
+    static constexpr float kMoveAnimationThreshold = 0.6f;
+    // True when a ray from the gun muzzle along `direction`, at most kSightRayLength long, first hits
+    // a robot of another team.
+    bool RayHitsOpponent(Vector3 direction) const;
+
 protected:
     void Awake() override;
     void Start() override;
+    // The robot side of the bot: animation, aiming and firing at the picked target, turn animation.
+    void Update() override;
+
+private:
+    void AimAndFire();
 };
 
 }  // namespace GamePlay

@@ -7,8 +7,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace GamePlay {
@@ -69,8 +71,70 @@ void RobotController::UpdateTarget() {
     }
 }
 
-void RobotController::UpdateMoveController(Vector2, float) {
-    Debug::LogWarningOnce("RobotController: the driving model is not built yet; the stick moves nothing");
+void RobotController::UpdateMoveController(Vector2 moveAxis, float offsetAnglesY) {
+    Transform& body = *transform();
+    const float frameTime = Time::deltaTime();
+    if (body_) body_->SetAngularVelocity(Vector3::zero());
+    float animationSpeed = 0;
+
+    if (moveAxis.magnitude() > kStickDeadZone) {
+        const Quaternion heading = Quaternion::Euler(0, offsetAnglesY, 0);
+        Quaternion wanted =
+            heading * Quaternion::LookRotation(Vector3(moveAxis.x, body.position().y, moveAxis.y));
+        const Vector3 bodyAngles = body.eulerAngles();
+        const float angleBetween = Quaternion::Angle(Quaternion::Euler(0, bodyAngles.y, 0),
+                                                     Quaternion::Euler(0, wanted.eulerAngles().y, 0));
+
+        float turnFactor = 1;
+        bool reversiveGear = false;
+        if (angleBetween < kReverseAngle) {
+            if (angleBetween > kSharpTurnAngle && currentMoveSpeed > MoveSpeed / (angleBetween / 30 + 1)) {
+                // The first term is a fixed loss per call: a sharp turn at speed brakes hard.
+                currentMoveSpeed -= angleBetween / 120 + 0.5f * frameTime * acceleration;
+            } else if (currentMoveSpeed < MoveSpeed) {
+                currentMoveSpeed += frameTime * acceleration;
+            }
+            // A slow robot turns faster.
+            turnFactor = std::max(0.6f, std::min(1.0f, 1 - currentMoveSpeed / MoveSpeed));
+        } else {
+            if (currentMoveSpeed > -kReverseShare * MoveSpeed)
+                currentMoveSpeed -= frameTime * acceleration;
+            else
+                currentMoveSpeed = -kReverseShare * MoveSpeed;
+            // The robot keeps facing away from the stick and backs toward it.
+            wanted = Quaternion::Euler(0, 180, 0) * wanted;
+            reversiveGear = true;
+        }
+
+        TurnAnimation(body.rotation(), wanted, angleBetween, reversiveGear);
+        const Quaternion turned = Quaternion::Lerp(body.rotation(), wanted,
+                                                   turnFactor * rotationBodySpeed * Time::fixedDeltaTime());
+        body.SetRotation(Quaternion::Euler(bodyAngles.x, turned.eulerAngles().y, bodyAngles.z));
+
+        const Vector3 forward = body.forward();
+        if (body_) body_->SetVelocity(Vector3(forward.x, 0, forward.z) * currentMoveSpeed);
+
+        if (currentMoveSpeed > kWallCheckShare * MoveSpeed) {
+            RaycastHit hit;
+            if (Physics::Raycast(body.position() + Vector3::up(), forward, hit, kWallCheckDistance) &&
+                hit.gameObject() && hit.gameObject()->tag() == kWallTag)
+                currentMoveSpeed = kWallSpeedShare * MoveSpeed;
+        }
+        MoveDirtEffect(MoveSpeed > 0 ? currentMoveSpeed / MoveSpeed : 0);
+        animationSpeed = currentMoveSpeed;
+    } else {
+        if (currentMoveSpeed > 0) {
+            // Coasting: the body keeps the velocity it was last given.
+            currentMoveSpeed -= frameTime * acceleration;
+        } else {
+            // A reversing robot stops at once.
+            currentMoveSpeed = 0;
+            if (body_) body_->SetVelocity(Vector3::zero());
+        }
+        MoveDirtEffect(MoveSpeed > 0 ? currentMoveSpeed / 1.5f / MoveSpeed : 0);
+        animationSpeed = currentMoveSpeed > kCoastAnimationShare * MoveSpeed ? currentMoveSpeed : 0;
+    }
+    MoveAnimation(animationSpeed);
 }
 
 Vector3 RobotController::GetVelocity() { return body_ ? body_->velocity() : Vector3::zero(); }

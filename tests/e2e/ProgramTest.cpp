@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProgramTest, HelpListsTheFlagsAndExitsZero) {
     auto r = Brasmoria({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* flag :
-         {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene", "--log-level"})
+    for (const char* flag : {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene",
+                             "--log-level", "--arena", "--robot", "--autopilot"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 
@@ -100,3 +100,36 @@ TEST(ProgramTest, TheBattleScreenPlaysAMatchToItsEndAndExitsZero) {
 }
 
 }  // namespace
+
+class BattleChoiceRejected : public ::testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(BattleChoiceRejected, WithOneClearLineAndStatusTwo) {
+    std::vector<std::string> args = {"--headless", "--scene", "2_GameSceneMain"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    auto r = Brasmoria(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(GetParam().mentions), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(UnknownIds, BattleChoiceRejected,
+                         ::testing::Values(BadCommandLine{{"--arena", "9"}, "no arena 9"},
+                                           BadCommandLine{{"--arena", "-1"}, "no arena -1"},
+                                           BadCommandLine{{"--arena", "two"}, "--arena"},
+                                           BadCommandLine{{"--robot", "UNIT_77"}, "UNIT_77"},
+                                           BadCommandLine{{"--robot", "BOT_1"}, "BOT_1"}));
+
+TEST(ProgramTest, AnAutopilotBattlePrintsTheRankedTableOfSixAndExitsZero) {
+    auto r = Brasmoria({"--headless", "--scene", "2_GameSceneMain", "--arena", "2", "--robot", "UNIT_1",
+                        "--autopilot", "--seed", "11", "--speed", "max"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Rank  Name", 0), 0u) << r.out;
+    for (const char* rank : {"\n1 ", "\n2 ", "\n3 ", "\n4 ", "\n5 ", "\n6 "})
+        EXPECT_NE(r.out.find(rank), std::string::npos) << rank << "\n" << r.out;
+    EXPECT_EQ(r.out.find("\n7 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Local player"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<- you"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nGears: "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("End game!"), std::string::npos);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The single-player result report to the backend ("game.finish"), sent once per battle: by the result
+// panel when the match ends, or with 0 kills, 0 deaths and no win when the player leaves early.
+#include "backend/Records.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace GamePlay {
+
+class Score;
+
+// Sends "game.finish" and hands back the reply text; implemented with the backend connection.
+struct IGameFinishSender {
+    virtual ~IGameFinishSender() = default;
+    // False when the call could not go out.
+    virtual bool SendGameFinish(const GameFinishRequest& request,
+                                std::function<void(const std::string& reply)> onReply) = 0;
+};
+
+// The battle's report state, next to the match session: whether the result went out, and through what.
+// A single-player battle that goes away before its result was reported (the player left, the program
+// quit) reports the leave as the match session does when it disconnects.
+class GameFinishReport : public Component {
+public:
+    // The battle's report, or null.
+    static GameFinishReport* Instance();
+
+    bool isSentScore = false;
+    // The backend connection; looked up when the report starts unless set. None exists yet.
+    IGameFinishSender* sender = nullptr;
+    std::optional<GameFinishRequest> sentRequest;  // the record reported in this battle
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+};
+
+// The record: the local player's kills and deaths, and team_won 1 when the local player ranks first;
+// all 0 when `leave`.
+GameFinishRequest MakeGameFinishRequest(const Score* score, bool leave);
+
+// Reports once per battle; nothing without a battle report or once it was sent. Logs
+// "Kills - k, deaths - d, team won - w"; without a backend connection the call is not made and one line
+// says so.
+void RequestGameFinish(bool leave);
+
+}  // namespace GamePlay

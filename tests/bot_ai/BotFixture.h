@@ -1,0 +1,57 @@
+#pragma once
+// A battle with the bots installed: the battle screen on the test battlefield (or a content one) with
+// as many bots of the roster as a test asks for, on the real runtime, physics and nav mesh.
+#include "../battle/BattleFixture.h"
+
+#include "battle/BotsManager.h"
+#include "battle/EnemyControll.h"
+#include "battle/PlayerManager.h"
+#include "bot_ai/BotAi.h"
+#include "bot_ai/StateController.h"
+
+namespace BotTest {
+
+using namespace GamePlay;
+using BotAi::StateController;
+
+class BotFixture : public BattleTest::BattleFixture {
+protected:
+    static void SetUpTestSuite() {
+        BattleFixture::SetUpTestSuite();
+        ASSERT_TRUE(BotAi::Install(DefaultContentDirectory()));
+        PlayerManager::Install();  // the local player's robot, as the program has it
+    }
+
+    void TearDown() override {
+        ClientThing::Online = false;
+        ClientThing::IsServer = false;
+    }
+
+    // Loads the battle screen on `mapName` + "0" with `bots` roster bots and runs it until "CreateGame".
+    void StartBots(int bots, const std::string& mapName = "TestField", bool rosterEnabled = true) {
+        ASSERT_TRUE(engine.LoadSceneNow(BattleScene::kSceneName));
+        FindObjectOfType<MapManager>()->mapName = mapName;
+        roster = FindObjectOfType<BotsManager>();
+        ASSERT_NE(roster, nullptr);
+        roster->botsCount = bots;
+        roster->SetEnabled(rosterEnabled);
+        EventManager::StartListening(EventManagerDataBase::b_CreateGame,
+                                     EventManager::BoolListener(this, [this](bool) { created = true; }));
+        RunUntil([this] { return created; }, 5);
+        ASSERT_TRUE(created);
+        match = GamePlayManager::Instance();
+        ASSERT_NE(match, nullptr);
+    }
+
+    EnemyControll* Bot(int playerId) {
+        return dynamic_cast<EnemyControll*>(match->AllRobots[playerId].get());
+    }
+    StateController* Machine(int playerId) {
+        EnemyControll* bot = Bot(playerId);
+        return bot ? bot->GetComponent<StateController>() : nullptr;
+    }
+
+    BotsManager* roster = nullptr;
+};
+
+}  // namespace BotTest
