@@ -20,8 +20,8 @@
 
 namespace {
 
-// Until the lobby exists the game starts on a battlefield.
-constexpr const char* kStartScene = "Map0";
+// Until the lobby exists the game starts straight into a single-player battle.
+constexpr const char* kStartScene = "2_GameSceneMain";
 constexpr const char* kPlayerRobotPrefix = "UNIT_";
 // Game seconds a battle may run past its clock before the program gives up waiting for the result.
 constexpr double kResultGrace = 60;
