@@ -16,6 +16,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/SceneInstance.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/VirtualInput.h"
@@ -26,8 +27,6 @@
 namespace GamePlay {
 
 namespace {
-Ref<GamePlayManager> g_instance;
-
 constexpr const char* kStartCountdownText = "МАТЧ НАЧНЁТСЯ ЧЕРЕЗ";
 constexpr float kDeathResendDelay = 0.2f;  // seconds between the two copies of a death report
 constexpr float kRespawnSpawnDelay = 1;    // seconds between a respawn request and the robot showing
@@ -36,17 +35,16 @@ constexpr float kRespawnSpawnDelay = 1;    // seconds between a respawn request 
 GamePlayManager::GamePlayManager() = default;
 GamePlayManager::~GamePlayManager() = default;
 
-GamePlayManager* GamePlayManager::Instance() { return g_instance.get(); }
+GamePlayManager* GamePlayManager::Instance() { return SceneInstance<GamePlayManager>::Get(); }
 
 bool GamePlayManager::IsHost() const { return ClientThing::Online && ClientThing::IsServer; }
 bool GamePlayManager::IsClient() const { return ClientThing::Online && !ClientThing::IsServer; }
 
 void GamePlayManager::Awake() {
-    if (g_instance && g_instance.get() != this) {
+    if (!SceneInstance<GamePlayManager>::Claim(this)) {
         Object::Destroy(gameObject());
         return;
     }
-    g_instance = this;
     EventManager::StartListening(EventManagerDataBase::b_CreateGame, this, &GamePlayManager::StartGame);
     EventManager::StartListening(EventManagerDataBase::mapLoaded, this, &GamePlayManager::MapLoaded);
 }
@@ -60,10 +58,10 @@ void GamePlayManager::Start() {
 }
 
 void GamePlayManager::OnDestroy() {
-    if (g_instance.get() != this) return;
+    if (!SceneInstance<GamePlayManager>::Is(this)) return;
     EventManager::StopListening(EventManagerDataBase::b_CreateGame, this, &GamePlayManager::StartGame);
     EventManager::StopListening(EventManagerDataBase::mapLoaded, this, &GamePlayManager::MapLoaded);
-    g_instance.reset();
+    SceneInstance<GamePlayManager>::Release(this);
 }
 
 // ---- battlefield and spawn points ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "MatchStartTimerManager.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/SceneInstance.h"
 #include "platform/render/Animator.h"
 #include "platform/ui/Text.h"
 
@@ -8,20 +9,19 @@
 
 namespace GamePlay {
 
-MatchStartTimerManager* MatchStartTimerManager::Instance() { return instance_.get(); }
+MatchStartTimerManager* MatchStartTimerManager::Instance() {
+    return SceneInstance<MatchStartTimerManager>::Get();
+}
 
 void MatchStartTimerManager::Awake() {
-    if (instance_ && instance_.get() != this) {
+    if (!SceneInstance<MatchStartTimerManager>::Claim(this)) {
         Object::Destroy(gameObject());
         return;
     }
-    instance_ = this;
     if (matchStartTimerManager) matchStartTimerManager->SetActive(false);
 }
 
-void MatchStartTimerManager::OnDestroy() {
-    if (instance_.get() == this) instance_.reset();
-}
+void MatchStartTimerManager::OnDestroy() { SceneInstance<MatchStartTimerManager>::Release(this); }
 
 void MatchStartTimerManager::SetCurrentTimer(float value) {
     currentTimer_ = value;

@@ -45,7 +45,6 @@ private:
     Routine Countdown(std::function<void()> callback, float seconds);
     float currentTimer_ = 0;
     Coroutine countdown_;
-    static inline Ref<MatchStartTimerManager> instance_;
 };
 
 }  // namespace GamePlay

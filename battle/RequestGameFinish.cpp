@@ -5,21 +5,14 @@
 #include "match_net/ClientThing.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneInstance.h"
 
 namespace GamePlay {
 
-namespace {
-Ref<GameFinishReport> g_instance;
-}  // namespace
-
-GameFinishReport* GameFinishReport::Instance() { return g_instance.get(); }
+GameFinishReport* GameFinishReport::Instance() { return SceneInstance<GameFinishReport>::Get(); }
 
 void GameFinishReport::Awake() {
-    if (g_instance && g_instance.get() != this) {
-        Object::Destroy(gameObject());
-        return;
-    }
-    g_instance = this;
+    if (!SceneInstance<GameFinishReport>::Claim(this)) Object::Destroy(gameObject());
 }
 
 void GameFinishReport::Start() {
@@ -27,9 +20,9 @@ void GameFinishReport::Start() {
 }
 
 void GameFinishReport::OnDestroy() {
-    if (g_instance.get() != this) return;
+    if (!SceneInstance<GameFinishReport>::Is(this)) return;
     if (!ClientThing::Online && !isSentScore) RequestGameFinish(true);
-    g_instance.reset();
+    SceneInstance<GameFinishReport>::Release(this);
 }
 
 GameFinishRequest MakeGameFinishRequest(const Score* score, bool leave) {

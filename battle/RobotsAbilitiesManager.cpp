@@ -11,18 +11,17 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneInstance.h"
 
 #include <algorithm>
 
 namespace GamePlay {
 
-namespace {
-Ref<RobotsAbilitiesManager> g_instance;
-}
-
 RobotsAbilitiesManager::~RobotsAbilitiesManager() = default;
 
-RobotsAbilitiesManager* RobotsAbilitiesManager::Instance() { return g_instance.get(); }
+RobotsAbilitiesManager* RobotsAbilitiesManager::Instance() {
+    return SceneInstance<RobotsAbilitiesManager>::Get();
+}
 
 RobotsAbilitiesManager* RobotsAbilitiesManager::Create(GameObject& carrier) {
     auto* respawn = carrier.AddComponent<RobotRespawnAbility>();
@@ -40,11 +39,10 @@ RobotsAbilitiesManager* RobotsAbilitiesManager::Create(GameObject& carrier) {
 }
 
 void RobotsAbilitiesManager::Awake() {
-    if (g_instance && g_instance.get() != this) {
+    if (!SceneInstance<RobotsAbilitiesManager>::Claim(this)) {
         Object::Destroy(this);
         return;
     }
-    g_instance = this;
     EventManager::StartListening(EventManagerDataBase::i_b_SpiritMode, this,
                                  &RobotsAbilitiesManager::SpiritMode);
     subscribed_ = true;
@@ -55,7 +53,7 @@ void RobotsAbilitiesManager::OnDestroy() {
         EventManager::StopListening(EventManagerDataBase::i_b_SpiritMode, this,
                                     &RobotsAbilitiesManager::SpiritMode);
     subscribed_ = false;
-    if (g_instance.get() == this) g_instance.reset();
+    SceneInstance<RobotsAbilitiesManager>::Release(this);
 }
 
 void RobotsAbilitiesManager::SpiritMode(int playerId, bool on) {

@@ -5,28 +5,26 @@
 #include "match_net/ClientThing.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneInstance.h"
 
 #include <algorithm>
 
 namespace GamePlay {
 
 namespace {
-Ref<Score> g_instance;
-
 int ValueOr0(const std::map<int, int>& map, int key) {
     auto it = map.find(key);
     return it == map.end() ? 0 : it->second;
 }
 }  // namespace
 
-Score* Score::Instance() { return g_instance.get(); }
+Score* Score::Instance() { return SceneInstance<Score>::Get(); }
 
 void Score::Awake() {
-    if (g_instance && g_instance.get() != this) {
+    if (!SceneInstance<Score>::Claim(this)) {
         Object::Destroy(gameObject());
         return;
     }
-    g_instance = this;
     EventManager::StartListening(EventManagerDataBase::i_b_UpdatePlayerArray, this,
                                  &Score::UpdatePlayersIdArray);
     EventManager::StartListening(EventManagerDataBase::i_i_AddScore, this, &Score::AddScore);
@@ -37,11 +35,11 @@ void Score::Start() {
 }
 
 void Score::OnDestroy() {
-    if (g_instance.get() != this) return;
+    if (!SceneInstance<Score>::Is(this)) return;
     EventManager::StopListening(EventManagerDataBase::i_b_UpdatePlayerArray, this,
                                 &Score::UpdatePlayersIdArray);
     EventManager::StopListening(EventManagerDataBase::i_i_AddScore, this, &Score::AddScore);
-    g_instance.reset();
+    SceneInstance<Score>::Release(this);
 }
 
 int Score::TeamOf(int playerId) const {

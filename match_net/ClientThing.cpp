@@ -4,22 +4,18 @@
 #include "app/PlayerInfoManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
-
-namespace {
-Ref<ClientThing> g_instance;
-}
+#include "platform/core/SceneInstance.h"
 
 ClientThing::ClientThing() = default;
 ClientThing::~ClientThing() = default;
 
-ClientThing* ClientThing::Instance() { return g_instance.get(); }
+ClientThing* ClientThing::Instance() { return SceneInstance<ClientThing>::Get(); }
 
 void ClientThing::Awake() {
-    if (g_instance && g_instance.get() != this) {
+    if (!SceneInstance<ClientThing>::Claim(this)) {
         Object::Destroy(gameObject());
         return;
     }
-    g_instance = this;
     LocalPlayerId = 0;
     LocalPlayerTeamId = 0;
     opponentTeamId = 1;
@@ -36,9 +32,7 @@ void ClientThing::Start() {
     Online = store ? !store->singlePlayer : false;
 }
 
-void ClientThing::OnDestroy() {
-    if (g_instance.get() == this) g_instance.reset();
-}
+void ClientThing::OnDestroy() { SceneInstance<ClientThing>::Release(this); }
 
 bool ClientThing::IsReadyToSend() const { return Online && myrelay && myrelay->connected(); }
 
