@@ -8,14 +8,18 @@
 #include "platform/math/Mathf.h"
 #include "platform/navigation/NavMeshAgent.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace BotAi {
 
 namespace {
 
-// A destination that moved less than this is not handed to the agent again (no replanning).
+// A destination that moved less than this, or less than this share of the way still to go, is not
+// handed to the agent again: a chased robot moves every frame, and a far one need not be followed
+// exactly until the bot comes near.
 constexpr float kRetargetDistance = 0.5f;
+constexpr float kRetargetShare = 0.1f;
 // A bot that has stood this long (blocked by others, or at the mesh's nearest point to an unreachable
 // goal) gives its goal point up.
 constexpr float kStuckTime = 1.5f;
@@ -24,7 +28,9 @@ constexpr float kStandingSpeed = 0.5f;
 float FlatDistance(Vector3 a, Vector3 b) { return Vector2::Distance({a.x, a.z}, {b.x, b.z}); }
 
 void HeadFor(NavMeshAgent& agent, Vector3 point) {
-    if (!agent.hasPath() || Vector3::Distance(agent.destination(), point) > kRetargetDistance)
+    const float slack =
+        std::max(kRetargetDistance, kRetargetShare * Vector3::Distance(agent.transform()->position(), point));
+    if (!agent.hasPath() || Vector3::Distance(agent.destination(), point) > slack)
         agent.SetDestination(point);
 }
 

@@ -6,6 +6,7 @@
 #include "Transform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <thread>
 
@@ -113,22 +114,38 @@ void Engine::RunFor(double seconds) {
 
 template <void (Component::*Step)(), uint8_t Unused>
 void Engine::RunStep() {
-    // The flags sit in one dense array, so components without this step cost no visit. Components
-    // added by a step join the end and wait for the next frame.
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
+    // Each step keeps the slots of the components that run it, in slot order, made again from the dense
+    // flags after any of them changed; most components (colliders, renderers) have no step at all. The
+    // flags are checked again per call, since a step may switch others off. Components added by a step
+    // join the end and wait for the next frame.
+    StepList& list = stepLists_[std::countr_zero(Unused)];
+    if (list.stamp != runFlagsStamp_) {
+        list.slots.clear();
+        for (size_t i = 0; i < runFlags_.size(); ++i)
+            if ((runFlags_[i] & (Component::kRunnable | Unused)) == Component::kRunnable)
+                list.slots.push_back(static_cast<uint32_t>(i));
+        list.stamp = runFlagsStamp_;
+    }
+    const size_t n = list.slots.size();
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = list.slots[k];
         if ((runFlags_[i] & (Component::kRunnable | Unused)) != Component::kRunnable) continue;
         Component* c = components_[i];
         (c->*Step)();
-        runFlags_[i] |= c->unusedSteps_;
+        if (c->unusedSteps_ & ~runFlags_[i]) {
+            runFlags_[i] |= c->unusedSteps_;
+            ++runFlagsStamp_;
+        }
     }
 }
 
 void Engine::SyncRunFlag(Component& c) {
     if (c.destroyed()) return;
     uint8_t& f = runFlags_[c.slot_];
-    f = static_cast<uint8_t>((f & ~Component::kRunnable) |
-                             (c.live_ && c.started_ ? Component::kRunnable : 0));
+    const auto now = static_cast<uint8_t>((f & ~Component::kRunnable) |
+                                          (c.live_ && c.started_ ? Component::kRunnable : 0));
+    if (now != f) ++runFlagsStamp_;
+    f = now;
 }
 
 void Engine::FlushStarts() {
@@ -180,6 +197,7 @@ void Engine::Unload(Scene& scene) {
 void Engine::AddRoot(Scene& scene, std::shared_ptr<GameObject> go) {
     go->scene_ = &scene;
     go->transform_.parent_ = nullptr;
+    go->transform_.Touch();
     scene.roots_.push_back(std::move(go));
 }
 
@@ -203,6 +221,7 @@ void Engine::Reparent(GameObject& go, Transform* parent, bool worldPositionStays
     auto held = Detach(go);
     if (parent) {
         go.transform_.parent_ = parent;
+        go.transform_.Touch();
         parent->children_.push_back(std::move(held));
     } else {
         AddRoot(*scene, std::move(held));
@@ -213,6 +232,7 @@ void Engine::Reparent(GameObject& go, Transform* parent, bool worldPositionStays
         Vector3 ps = parent ? parent->lossyScale() : Vector3::one();
         go.transform_.localScale_ = {ps.x != 0 ? scale.x / ps.x : 0, ps.y != 0 ? scale.y / ps.y : 0,
                                      ps.z != 0 ? scale.z / ps.z : 0};
+        go.transform_.Touch();
     }
     UpdateActive(go);
 }
@@ -338,6 +358,7 @@ void Engine::DestroyNow(Object& object) {
         c->destroyed_ = true;
         components_[c->slot_] = nullptr;
         runFlags_[c->slot_] = 0;
+        c->gameObject_->lookups_.clear();
         auto& list = c->gameObject_->components_;
         auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
         if (it != list.end()) {
@@ -382,6 +403,7 @@ void Engine::Compact() {
     }
     components_.resize(kept);
     runFlags_.resize(kept);
+    ++runFlagsStamp_;
 }
 
 // ---- queries ---------------------------------------------------------------------------------

@@ -155,6 +155,12 @@ private:
     std::vector<GameObject*> objects_;    // creation order; null where destroyed
     std::vector<Component*> components_;  // creation order; null where destroyed
     std::vector<uint8_t> runFlags_;       // beside components_: runnable, and the steps it has not got
+    uint64_t runFlagsStamp_ = 0;          // changes with any of runFlags_ that matters to a step list
+    struct StepList {
+        std::vector<uint32_t> slots;
+        uint64_t stamp = ~uint64_t{0};
+    };
+    StepList stepLists_[8];  // by the bit of the step's "not got" flag
     std::vector<Ref<Component>> toStart_;
     std::vector<Ref<Component>> toWake_;
     std::vector<PendingDestroy> toDestroy_;

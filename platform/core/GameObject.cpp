@@ -52,6 +52,7 @@ void GameObject::AttachComponent(std::shared_ptr<Component> c) {
     Component& ref = *c;
     ref.gameObject_ = this;
     components_.push_back(std::move(c));
+    lookups_.clear();
     e.RegisterComponent(ref);
     if (destroyed()) {
         e.DestroyNow(ref);

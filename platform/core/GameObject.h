@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 class Scene;
@@ -81,6 +82,14 @@ private:
     std::string name_;
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
+    // Answers of GetComponent by type, found or not; forgotten when a component comes or goes. Casting
+    // through the components is what robots asking each other for interfaces every frame would repeat.
+    struct Lookup {
+        const std::type_info* type;
+        Component* component;  // null: none of the type
+        void* found;           // the component as the type asked for
+    };
+    mutable std::vector<Lookup> lookups_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
@@ -101,9 +110,24 @@ T* GameObject::AddComponent(A&&... args) {
 
 template <class T>
 T* GameObject::GetComponent() const {
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& l : lookups_)
+        if (l.type == type && (!l.component || !l.component->destroyed())) return static_cast<T*>(l.found);
+    T* found = nullptr;
+    Component* component = nullptr;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
-    return nullptr;
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) {
+            found = t;
+            component = c.get();
+            break;
+        }
+    for (Lookup& l : lookups_)
+        if (l.type == type) {
+            l = {type, component, found};
+            return found;
+        }
+    lookups_.push_back({type, component, found});
+    return found;
 }
 
 template <class T>

@@ -6,6 +6,8 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -19,13 +21,25 @@ public:
     GameObject* gameObject() const { return gameObject_; }
 
     Vector3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 v) { localPosition_ = v; }
+    void SetLocalPosition(Vector3 v) {
+        localPosition_ = v;
+        Touch();
+    }
     Quaternion localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = q.normalized();
+        Touch();
+    }
     Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(Vector3 v) { localScale_ = v; }
+    void SetLocalScale(Vector3 v) {
+        localScale_ = v;
+        Touch();
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void SetLocalEulerAngles(Vector3 degrees) { localRotation_ = Quaternion::Euler(degrees); }
+    void SetLocalEulerAngles(Vector3 degrees) {
+        localRotation_ = Quaternion::Euler(degrees);
+        Touch();
+    }
 
     Vector3 position() const;
     void SetPosition(Vector3 world);
@@ -59,6 +73,11 @@ public:
         LookAt(target.position(), worldUp);
     }
 
+    // Changes whenever a local value or the parent is written, even to the same value. Each change
+    // takes a number larger than any given out before, so a cache of world values (the physics
+    // world's) can tell from the numbers up a chain of parents that nothing in it was written since.
+    uint64_t version() const { return version_; }
+
     Transform* parent() const { return parent_; }
     // Moves this object under `parent` (none: to the root of its scene). With `worldPositionStays`
     // the world position, rotation and scale are kept; otherwise the local values are.
@@ -75,7 +94,8 @@ private:
     friend class GameObject;
     friend class Engine;
 
-    explicit Transform(GameObject* owner) : gameObject_(owner) {}
+    explicit Transform(GameObject* owner) : gameObject_(owner) { Touch(); }
+    void Touch() { version_ = versions_.fetch_add(1, std::memory_order_relaxed) + 1; }
     Vector3 SelfPoint(Vector3 p) const {
         return localPosition_ + localRotation_ * Vector3::Scale(localScale_, p);
     }
@@ -87,4 +107,6 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
+    uint64_t version_ = 0;
+    static inline std::atomic<uint64_t> versions_{0};
 };

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
 
 namespace {
 
@@ -70,6 +72,52 @@ struct Owned {
     explicit operator bool() const { return p != nullptr; }
 };
 
+bool SameSettings(const NavMeshBuildSettings& a, const NavMeshBuildSettings& b) {
+    return a.agentRadius == b.agentRadius && a.agentHeight == b.agentHeight &&
+           a.agentMaxClimb == b.agentMaxClimb && a.agentMaxSlope == b.agentMaxSlope &&
+           a.cellSize == b.cellSize && a.cellHeight == b.cellHeight && a.walkableLayers == b.walkableLayers &&
+           a.minRegionArea == b.minRegionArea && a.mergeRegionArea == b.mergeRegionArea &&
+           a.maxEdgeLength == b.maxEdgeLength && a.maxSimplificationError == b.maxSimplificationError;
+}
+
+// Meshes built lately, by the exact geometry and settings they came from. A battlefield played again
+// (or one opened in a second engine) takes its mesh from here instead of voxelising the level anew; the
+// meshes are never changed after their build, so engines may share them.
+class MeshCache {
+public:
+    std::shared_ptr<NavMeshData> Find(const Geometry& g, const NavMeshBuildSettings& s) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (!SameSettings(it->settings, s) || it->geometry.vertices != g.vertices ||
+                it->geometry.indices != g.indices || it->geometry.areas != g.areas)
+                continue;
+            entries_.splice(entries_.begin(), entries_, it);
+            return entries_.front().data;
+        }
+        return nullptr;
+    }
+    void Add(const Geometry& g, const NavMeshBuildSettings& s, std::shared_ptr<NavMeshData> data) {
+        std::lock_guard lock(mutex_);
+        entries_.push_front({g, s, std::move(data)});
+        if (entries_.size() > kCapacity) entries_.pop_back();
+    }
+
+private:
+    static constexpr size_t kCapacity = 6;
+    struct Entry {
+        Geometry geometry;
+        NavMeshBuildSettings settings;
+        std::shared_ptr<NavMeshData> data;
+    };
+    std::mutex mutex_;
+    std::list<Entry> entries_;  // most recently used first
+};
+
+MeshCache& Cache() {
+    static MeshCache cache;
+    return cache;
+}
+
 NavigationWorld* CurrentMesh() {
     NavigationWorld* w = NavigationWorld::Current();
     return w && w->hasMesh() ? w : nullptr;
@@ -83,13 +131,14 @@ std::shared_ptr<NavMeshData> BuildNavMeshData(GameObject& root, const NavMeshBui
         Debug::LogError("NavMesh: no walkable ground under '{}'", root.name());
         return nullptr;
     }
+    if (auto cached = Cache().Find(g, s)) return cached;
     auto fail = [&](const char* stage) {
         Debug::LogError("NavMesh: building the mesh of '{}' failed at {}", root.name(), stage);
         return nullptr;
     };
 
     rcConfig cfg{};
-    cfg.cs = s.cellSize > 0 ? s.cellSize : std::max(0.05f, s.agentRadius / 4);
+    cfg.cs = s.cellSize > 0 ? s.cellSize : std::max(0.05f, s.agentRadius / 3);
     cfg.ch = std::max(0.01f, s.cellHeight);
     cfg.walkableSlopeAngle = s.agentMaxSlope;
     cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
@@ -106,6 +155,7 @@ std::shared_ptr<NavMeshData> BuildNavMeshData(GameObject& root, const NavMeshBui
     const int ntris = static_cast<int>(g.indices.size() / 3);
     const float* verts = &g.vertices[0].x;
     rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
+    const Geometry gathered = g;
     // Recast gives a flat surface the top of the cell above it; lowered by (almost) one cell, a floor at
     // y = 0 comes out at y = 0.
     for (Vector3& v : g.vertices) v.y -= cfg.ch * 0.99f;
@@ -179,6 +229,7 @@ std::shared_ptr<NavMeshData> BuildNavMeshData(GameObject& root, const NavMeshBui
     }
     data->settings = s;
     data->polygons = pmesh->npolys;
+    Cache().Add(gathered, s, data);
     return data;
 }
 

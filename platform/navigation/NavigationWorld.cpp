@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kMaxAgents = 128;
+// How far round an agent, in radii, walls and other agents are taken into account.
+constexpr float kQueryRadii = 4;
 
 const float* Ptr(const Vector3& v) { return &v.x; }
 Vector3 FromDt(const float* p) { return {p[0], p[1], p[2]}; }
@@ -101,17 +103,18 @@ bool NavigationWorld::Snap(Vector3 p, bool wide, dtPolyRef& ref, Vector3& out) c
 
 // ---- agents ------------------------------------------------------------------------------------
 
-dtCrowdAgentParams NavigationWorld::Params(const NavMeshAgent& a) const {
+dtCrowdAgentParams NavigationWorld::Params(const NavMeshAgent& a, bool avoid) const {
     dtCrowdAgentParams p{};
     p.radius = a.radius_ > 0 ? a.radius_ : data_->settings.agentRadius;
     p.height = a.height_ > 0 ? a.height_ : data_->settings.agentHeight;
     p.maxAcceleration = a.acceleration_;
     p.maxSpeed = a.speed_;
-    p.collisionQueryRange = p.radius * 12;
+    p.collisionQueryRange = p.radius * kQueryRadii;
     p.pathOptimizationRange = p.radius * 30;
     p.separationWeight = 2;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.updateFlags =
+        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+    if (avoid) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;
     return p;
@@ -152,7 +155,7 @@ bool NavigationWorld::Place(AgentEntry& e, Vector3 position) {
     dtPolyRef ref;
     Vector3 onMesh;
     if (!Snap(position - Vector3{0, a.baseOffset_, 0}, false, ref, onMesh)) return false;
-    dtCrowdAgentParams params = Params(a);
+    dtCrowdAgentParams params = Params(a, e.avoiding);
     e.crowd = crowd_->addAgent(Ptr(onMesh), &params);
     if (e.crowd < 0) {
         Debug::LogError("NavMeshAgent '{}': the crowd is full ({} agents)", a.gameObject()->name(),
@@ -209,6 +212,33 @@ void NavigationWorld::ParamsChanged(NavMeshAgent& agent) {
 
 // ---- stepping ----------------------------------------------------------------------------------
 
+// The crowd slows an agent only within two radii of its goal, too late for a fast vehicle to stop
+// there: its speed is held to what its acceleration can still brake over the straight way left to its
+// stopping distance.
+void NavigationWorld::Brake(AgentEntry& e) {
+    dtCrowdAgent* ag = crowd_->getEditableAgent(e.crowd);
+    const float speed = e.agent->speed_;
+    float allowed = speed;
+    if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+        // Aiming half a unit past the stopping point lets it get there rather than creep up on it.
+        const float left =
+            std::sqrt(dtVdist2DSqr(ag->npos, ag->targetPos)) - e.agent->stoppingDistance_ + 0.5f;
+        allowed = std::min(speed, std::sqrt(2 * e.agent->acceleration_ * std::max(0.0f, left)));
+    }
+    ag->params.maxSpeed = allowed;
+}
+
+bool NavigationWorld::OthersNear(const AgentEntry& e) const {
+    const dtCrowdAgent* self = crowd_->getAgent(e.crowd);
+    for (const auto& o : agents_) {
+        if (&o == &e || !o.agent || o.crowd < 0) continue;
+        const dtCrowdAgent* other = crowd_->getAgent(o.crowd);
+        const float reach = self->params.collisionQueryRange + other->params.radius;
+        if (dtVdist2DSqr(self->npos, other->npos) < reach * reach) return true;
+    }
+    return false;
+}
+
 void NavigationWorld::Step(float dt) {
     if (!surfaces_.empty() && surfaces_.back()->MovedSinceBuild()) surfaces_.back()->BuildNavMesh();
     if (!crowd_) return;
@@ -220,18 +250,21 @@ void NavigationWorld::Step(float dt) {
             Place(e, now);
             continue;
         }
-        if (e.paramsDirty) {
-            dtCrowdAgentParams params = Params(a);
+        const bool avoid = OthersNear(e);
+        if (e.paramsDirty || avoid != e.avoiding) {
+            e.avoiding = avoid;
+            dtCrowdAgentParams params = Params(a, avoid);
             crowd_->updateAgentParameters(e.crowd, &params);
             e.paramsDirty = false;
         }
+        Brake(e);
         // Code moved the object (a scripted circle, a network snap): a short move slides the agent along
         // the mesh (as far as it goes), a longer one places it anew.
         if (a.updatePosition_ && now != e.written) {
             dtCrowdAgent* ag = crowd_->getEditableAgent(e.crowd);
             Vector3 target = now - Vector3{0, a.baseOffset_, 0};
             Vector3 step = target - FromDt(ag->npos);
-            const float shortMove = Params(a).radius;
+            const float shortMove = ag->params.radius;
             if (step.x * step.x + step.z * step.z < shortMove * shortMove &&
                 ag->corridor.movePosition(Ptr(target), query_, &filter_)) {
                 dtVcopy(ag->npos, ag->corridor.getPos());

@@ -73,10 +73,15 @@ private:
         Vector3 written;                // the position this world last gave the object
         bool paramsDirty = true;
         bool arrived = false;  // stopped within the stopping distance
+        // Steering round other agents, which the crowd does only while one is near: sampling velocities
+        // costs more than the rest of an agent's step, and alone an agent follows its path exactly.
+        bool avoiding = false;
     };
 
     void SetMesh(std::shared_ptr<NavMeshData> data);
-    dtCrowdAgentParams Params(const NavMeshAgent& agent) const;
+    dtCrowdAgentParams Params(const NavMeshAgent& agent, bool avoid) const;
+    bool OthersNear(const AgentEntry& e) const;
+    void Brake(AgentEntry& e);
     bool Place(AgentEntry& e, Vector3 position);
     void Remove(AgentEntry& e);
     void Follow(AgentEntry& e, float dt);

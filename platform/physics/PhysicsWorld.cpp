@@ -91,14 +91,17 @@ struct PhysicsWorld::Impl {
         int child = -1;       // index in the body's compound (solid colliders of a body)
         std::unique_ptr<btCollisionObject> object;  // static colliders and triggers of bodies
         btTransform pushed = btTransform::getIdentity();
-        // The local values up the hierarchy that `pushed` and `scale` were computed from: comparing them is
-        // far cheaper than computing the world pose again, and static colliders rarely move.
+        // The transforms up the hierarchy that `pushed` and `scale` were computed from, with their
+        // versions: comparing them is far cheaper than computing the world pose again, and static
+        // colliders rarely move.
         struct Link {
             const Transform* transform;
-            Vector3 position, scale;
-            Quaternion rotation;
+            uint64_t version;
         };
         std::vector<Link> chain;
+        // A solid collider of a body: its pose relative to the body may have changed since the body last
+        // took it.
+        bool movedInBody = true;
     };
     struct BodyEntry {
         Rigidbody* body = nullptr;  // null: free slot
@@ -110,6 +113,7 @@ struct PhysicsWorld::Impl {
         std::vector<int> children;  // collider slots in compound order
         Vector3 pushedPosition;
         Quaternion pushedRotation;
+        Vector3 pushedCenterOfMass;
     };
 
     struct Dispatcher : btCollisionDispatcher {
@@ -332,10 +336,13 @@ struct PhysicsWorld::Impl {
 
         // Colliders on children may have moved relative to the body.
         btTransform inverse = pose.inverse();
+        const bool centerMoved = body.centerOfMass() != b.pushedCenterOfMass;
+        b.pushedCenterOfMass = body.centerOfMass();
         bool changed = false;
         for (int c : b.children) {
             ColliderEntry& e = colliders[c];
-            if (e.child < 0) continue;
+            if (e.child < 0 || !(e.movedInBody || centerMoved)) continue;
+            e.movedInBody = false;
             btTransform rel = inverse * ShapePose(e);
             if (!Near(rel, b.compound->getChildTransform(e.child))) {
                 b.compound->updateChildTransform(e.child, rel, false);
@@ -388,16 +395,24 @@ struct PhysicsWorld::Impl {
         for (const Transform* t = e.collider->transform(); t; t = t->parent(), ++i) {
             if (i == e.chain.size()) return false;
             const auto& l = e.chain[i];
-            if (l.transform != t || l.position != t->localPosition() || l.rotation != t->localRotation() ||
-                l.scale != t->localScale())
-                return false;
+            if (l.transform != t || l.version != t->version()) return false;
         }
         return i == e.chain.size();
+    }
+    // Nothing between the collider and `body` (the transform of the body it belongs to) was written.
+    static bool UnmovedBelow(const ColliderEntry& e, const Transform* body) {
+        size_t i = 0;
+        for (const Transform* t = e.collider->transform(); t != body; t = t->parent(), ++i) {
+            if (!t || i == e.chain.size()) return false;
+            const auto& l = e.chain[i];
+            if (l.transform != t || l.version != t->version()) return false;
+        }
+        return true;
     }
     static void Remember(ColliderEntry& e) {
         e.chain.clear();
         for (const Transform* t = e.collider->transform(); t; t = t->parent())
-            e.chain.push_back({t, t->localPosition(), t->localScale(), t->localRotation()});
+            e.chain.push_back({t, t->version()});
     }
 
     void Sync(Vector3 gravity) {
@@ -408,6 +423,8 @@ struct PhysicsWorld::Impl {
             ColliderEntry& e = colliders[i];
             if (!e.collider) continue;
             if (!e.shapeDirty && Unmoved(e)) continue;
+            if (e.body >= 0 && !e.movedInBody)
+                e.movedInBody = e.shapeDirty || !UnmovedBelow(e, bodies[e.body].body->transform());
             ShapeFrame frame = FrameOf(*e.collider->transform(), e.offset);
             if (e.shapeDirty || frame.scale != e.scale) {
                 RebuildShape(static_cast<int>(i), frame.scale);
@@ -425,8 +442,10 @@ struct PhysicsWorld::Impl {
         retiredShapes.clear();
         for (auto& b : bodies)
             if (b.body) PushBody(b, gravity);
-        // Trees grown by insertion answer queries slowly; a level that was just built is rebalanced.
-        if (addedSinceOptimize > 16) {
+        // Trees grown by insertion answer queries slowly; a level that was just built is rebalanced. Objects
+        // that come and go in a built level (pooled shots, wrecks) are left to the tree's own incremental
+        // upkeep unless they outnumber it.
+        if (addedSinceOptimize > std::max(16, world.getNumCollisionObjects() / 2)) {
             broadphase.optimize();
             addedSinceOptimize = 0;
         }

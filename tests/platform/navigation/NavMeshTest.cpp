@@ -116,3 +116,19 @@ TEST_F(NavMeshTest, RandomPointsAroundAPlaceAreOnTheMeshAndRepeatForASeed) {
 }
 
 }  // namespace
+
+TEST(NavMeshCacheTest, ALevelBuiltAgainGetsTheMeshOfItsOwnGeometry) {
+    // The same level in two engines, then the level with its wall moved: the second build may reuse the
+    // first one's mesh, the third must not.
+    for (float wallX : {-20.0f, -20.0f, 60.0f}) {
+        Engine engine;
+        GameObject* root = GameObject::Create("Battlefield");
+        Block("Floor", &root->transform(), {0, -0.5f, 0}, {200, 1, 200}, "Floor");
+        Block("Wall", &root->transform(), {wallX, 2.5f, 0}, {160, 5, 2}, "Wall", "Wall");
+        ASSERT_NE(NavMesh::Build(*root), nullptr);
+        // Across the wall at x = 80 in a straight line only while the wall ends before it.
+        NavMeshPath path;
+        ASSERT_TRUE(NavMesh::CalculatePath({80, 0, -10}, {80, 0, 10}, path));
+        EXPECT_EQ(path.corners.size() == 2, wallX < 0) << wallX;
+    }
+}
