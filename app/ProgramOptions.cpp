@@ -48,6 +48,21 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
                    "Battlefield of the single-player battle, by number (with --scene 2_GameSceneMain)");
     cli.add_option("--robot", out.robot, "The player's robot, a type id such as UNIT_0");
     cli.add_flag("--autopilot", out.autopilot, "The player's robot drives and fights by itself");
+    std::string window;
+    cli.add_option("--window", window, "Window size in pixels, WIDTHxHEIGHT (default 1280x720)")
+        ->check([](const std::string& v) -> std::string {
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') &&
+                w >= 320 && h >= 240 && w <= 16384 && h <= 16384)
+                return {};
+            return "must be WIDTHxHEIGHT of at least 320x240, not '" + v + "'";
+        });
+    cli.add_flag("--fullscreen", out.fullscreen, "Start in full screen (F11 switches)");
+    cli.add_option("--screenshot", out.screenshot,
+                   "Write a PNG of the last frame to FILE and exit; with --frames or --seconds the frames "
+                   "run on the virtual clock, so the picture is the same each time for a seed");
+    cli.add_flag("--mute", out.mute, "No sound");
     cli.add_option("--log-level", level, "Console log level")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
 
@@ -65,6 +80,11 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
         std::fprintf(stderr, "brasmoria: %s (see --help)\n", what.c_str());
         return 2;
     }
+    if (out.headless && out.screenshot) {
+        std::fprintf(stderr, "brasmoria: --screenshot needs a window, not --headless (see --help)\n");
+        return 2;
+    }
+    if (!window.empty()) std::sscanf(window.c_str(), "%d%*c%d", &out.windowWidth, &out.windowHeight);
     out.speed = speed == "max" ? 0.0 : std::stod(speed);
     Debug::ParseLevel(level, out.logLevel);
     return std::nullopt;

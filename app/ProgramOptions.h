@@ -21,6 +21,11 @@ struct ProgramOptions {
     std::optional<int> arena;           // battlefield of the single-player battle ("Map" + arena)
     std::optional<std::string> robot;   // the player's robot type id ("UNIT_k")
     bool autopilot = false;             // the local player's robot plays itself
+    int windowWidth = 1280;             // --window WIDTHxHEIGHT, in pixels
+    int windowHeight = 720;
+    bool fullscreen = false;
+    std::optional<std::string> screenshot;  // PNG of the last frame, written before the program exits
+    bool mute = false;                      // no sound device
 };
 
 // Parses argv into `out`, which comes in with the defaults. Returns the exit status to leave with when the

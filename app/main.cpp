@@ -2,17 +2,24 @@
 // virtual clock with no window and no sound, for simulations, tests and benchmarks.
 #include "PlayerInfoManager.h"
 #include "ProgramOptions.h"
+#include "ar_view/BattleView.h"
 #include "battle/ArenaContent.h"
 #include "battle/Autopilot.h"
 #include "battle/BattleScene.h"
+#include "battle/ButtonUsageManager.h"
 #include "battle/Content.h"
 #include "battle/GamePlayConstants.h"
 #include "battle/PlayerManager.h"
 #include "battle/RobotTemplates.h"
 #include "battle/SingleScorePanel.h"
 #include "bot_ai/BotAi.h"
+#include "lobby/GameModeInterfaceCorrection.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Settings.h"
+#include "platform/input/InputSystem.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +32,8 @@ constexpr const char* kStartScene = "2_GameSceneMain";
 constexpr const char* kPlayerRobotPrefix = "UNIT_";
 // Game seconds a battle may run past its clock before the program gives up waiting for the result.
 constexpr double kResultGrace = 60;
+// Frames per game second of the virtual clock.
+constexpr int kVirtualFps = 60;
 
 bool ApplySettings(const ProgramOptions& options) {
     if (!options.configFile.empty() && !Settings::LoadFile(options.configFile)) return false;
@@ -110,16 +119,51 @@ int main(int argc, char** argv) {
     }
     if (!CheckBattleChoice(options)) return 2;
     GamePlay::PlayerManager::Install();
+    BattleView::Install();
+    GameModeInterfaceCorrection::Install();
     if (options.autopilot) GamePlay::Autopilot::Install();
 
+    // A screenshot of a counted run is taken on the virtual clock, so that frame N shows the same moment
+    // of the game however fast the machine draws.
+    const bool counted = options.frames || options.seconds;
+    // Such a run draws only its last frame: software GL under a virtual display takes far longer per frame
+    // than the game does, and the picture is all that is kept.
+    const bool drawLastOnly = options.screenshot && counted;
     std::unique_ptr<Clock> clock;
-    if (options.headless) {
-        clock = std::make_unique<VirtualClock>(60, options.speed);
-    } else {
-        Debug::LogWarning("there is no window yet: running the scene without a display on the real clock");
+    if (options.headless || (options.screenshot && counted))
+        clock = std::make_unique<VirtualClock>(kVirtualFps, options.speed);
+    else
         clock = std::make_unique<RealClock>();
-    }
     Engine engine(std::move(clock));
+    // Declared after the engine: they go before it, the renderer before the window that holds its context.
+    std::unique_ptr<Window> window;
+    std::unique_ptr<InputSystem> input;
+    std::unique_ptr<RenderSystem> render;
+    if (!options.headless) {
+        WindowOptions wo;
+        wo.width = options.windowWidth;
+        wo.height = options.windowHeight;
+        wo.fullscreen = options.fullscreen;
+        wo.vsync = !options.screenshot;
+        window = Window::Open(wo);
+        if (!window) {
+            std::fprintf(stderr,
+                         "brasmoria: no window could be opened (see the line above); --headless runs "
+                         "without one\n");
+            return 1;
+        }
+        input = std::make_unique<InputSystem>(engine);
+        input->onSdlEvent += Event<const SDL_Event&>::Listener(window.get(), &Window::HandleEvent);
+        render = std::make_unique<RenderSystem>(*window, options.contentDir);
+        if (!drawLastOnly) engine.AddSystem(render.get());
+        AudioOptions audio;
+        audio.openDevice = !options.mute;
+        engine.Service<AudioSystem>().Start(audio);
+    }
+    // Until the lobby exists, leaving the battle (its back button, the result panel's button) ends the
+    // program.
+    GamePlay::ButtonUsageManager::OpenMainMenu = [&engine] { engine.Quit(); };
+    auto running = [&] { return !engine.quitRequested() && !(window && window->quitRequested()); };
     const uint64_t seed = options.seed.value_or(std::random_device{}());
     Random::InitState(seed);
     Debug::Log("seed: {}", seed);
@@ -136,10 +180,19 @@ int main(int argc, char** argv) {
         auto* panel = GameObject::FindObjectOfType<GamePlay::SingleScorePanel>();
         return panel && panel->IsShown();
     };
+    auto drawFromHere = [&] {
+        if (drawLastOnly && render) engine.AddSystem(render.get());
+    };
     if (options.frames) {
-        engine.RunFrames(static_cast<int>(*options.frames));
+        for (int64_t i = 1; i < *options.frames && running(); ++i) engine.RunFrame();
+        drawFromHere();
+        if (running()) engine.RunFrame();
     } else if (options.seconds) {
-        engine.RunFor(*options.seconds);
+        const int64_t end = engine.timeNs() + static_cast<int64_t>(*options.seconds * Engine::kNanos);
+        const int64_t lastFrame = Engine::kNanos / kVirtualFps;
+        while (engine.timeNs() + lastFrame < end && running()) engine.RunFrame();
+        drawFromHere();
+        while (engine.timeNs() < end && running()) engine.RunFrame();
     } else if (battle && options.headless) {
         // A headless battle plays to its result.
         const double limit = GamePlay::GamePlayConstants::GetGameTime() +
@@ -151,7 +204,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
-        while (!engine.quitRequested()) engine.RunFrame();
+        while (running()) engine.RunFrame();
+    }
+    if (options.screenshot && !render->SaveScreenshot(*options.screenshot)) return 1;
+    if (render) {
+        engine.RemoveSystem(render.get());
+        render.reset();
     }
     Debug::Log("frames: {}, game time: {:.2f} s, state hash: {:016x}", engine.frameCount(),
                static_cast<double>(engine.timeNs()) / Engine::kNanos, engine.StateHash());

@@ -3,9 +3,9 @@
 #include "DeadRobotsManager.h"
 #include "EventManager.h"
 #include "GamePlayManager.h"
+#include "HudLayout.h"
 #include "LoadResourcesManager.h"
 #include "MapManager.h"
-#include "MatchStartTimerManager.h"
 #include "PoolContent.h"
 #include "PoolManager.h"
 #include "RobotsAbilitiesManager.h"
@@ -14,8 +14,6 @@
 #include "match_net/ClientThing.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/render/Animator.h"
-#include "platform/ui/Text.h"
 
 #include <map>
 #include <string>
@@ -23,23 +21,6 @@
 namespace GamePlay {
 
 namespace {
-
-// The countdown display: the manager, and below it the panel with the info text and the number.
-MatchStartTimerManager* BuildCountdown() {
-    GameObject* carrier = GameObject::Create("MatchStartTimerManager");
-    GameObject* panel = GameObject::Create("MatchStartTimerPanel", &carrier->transform());
-    Text* info = GameObject::Create("InfoText", &panel->transform())->AddComponent<Text>();
-    GameObject* timerObject = GameObject::Create("TimerText", &panel->transform());
-    Text* timer = timerObject->AddComponent<Text>();
-    auto* animation = timerObject->AddComponent<Animator>();
-    animation->controller = "MatchStartTimer";
-    auto* manager = carrier->AddComponent<MatchStartTimerManager>();
-    manager->matchStartTimerManager = panel;
-    manager->infoText = info;
-    manager->timerText = timer;
-    manager->timerAnimation = animation;
-    return manager;
-}
 
 // Builders of the folders above the battle, by name.
 std::map<std::string, std::function<void()>>& Builders() {
@@ -53,13 +34,13 @@ void BattleScene::Build() {
     GameObject::Create("EventManager")->AddComponent<EventManager>();
     GameObject::Create("LoadResourcesManager")->AddComponent<LoadResourcesManager>();
     GameObject::Create("ClientThing")->AddComponent<ClientThing>();
-    BuildCountdown();
     RobotsAbilitiesManager::Create(*GameObject::Create("RobotsAbilitiesManager"));
     GameObject::Create("PoolManager")->AddComponent<PoolManager>()->pools = PoolContent::Entries();
     auto* wrecks = GameObject::Create("DeadRobotsManager")->AddComponent<DeadRobotsManager>();
     auto* match = GameObject::Create("GamePlayManager")->AddComponent<GamePlayManager>();
     match->deadRobotsManager = wrecks;
     ScoreHUD::Build();
+    HudLayout::Build();
     GameObject::Create("MapManager")->AddComponent<MapManager>();
     for (auto& [name, build] : Builders()) build();
 }

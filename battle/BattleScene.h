@@ -1,7 +1,8 @@
 #pragma once
 // The battle screen "2_GameSceneMain": the event bus, the match session, the match controller, the map
-// loader, the abilities manager, the pools, the wreck keeper and the countdown display. The map loader
-// then loads the profile's battlefield next to it.
+// loader, the abilities manager, the pools, the wreck keeper, the score and the HUD (with the countdown
+// display, the kill feed and the modal window). The map loader then loads the profile's battlefield next
+// to it.
 #include <functional>
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include "EventManager.h"
 #include "GameInfo.h"
 
+#include "app/SoundController.h"
 #include "match_net/ClientThing.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -32,6 +33,7 @@ Routine MapManager::LoadingMap(int mapId) {
         co_return;
     }
     SceneManager::SetActiveScene(scene);
+    switchCameras.Invoke();
     EventManager::TriggerEvent(EventManagerDataBase::mapLoaded);
     co_await WaitForSeconds{kAfterLoad};
     const bool singlePlayer = GameInfo::IsSinglePlayer();
@@ -39,6 +41,7 @@ Routine MapManager::LoadingMap(int mapId) {
         co_await WaitForSeconds{kSinglePlayerPause};
     else
         while (!ClientThing::isConnected) co_await NextFrame{};
+    SoundController::inst()->PlayBattleMusic();
     EventManager::TriggerEvent(EventManagerDataBase::b_CreateGame, !singlePlayer);
 }
 

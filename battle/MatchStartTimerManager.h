@@ -1,7 +1,7 @@
 #pragma once
 // The countdown display of the battle (the start countdown, the respawn countdown): a panel with an info
 // text and a number that counts down once a second. The first instance stays; a later one destroys its
-// own object. It starts hidden.
+// own object. It starts hidden. The HUD's layout builds it on the info layer (HudLayout).
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"

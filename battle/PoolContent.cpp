@@ -1,7 +1,9 @@
 #include "PoolContent.h"
 
 #include "BulletBehaviour.h"
+#include "SoundEffectController.h"
 
+#include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Transform.h"
@@ -25,6 +27,12 @@ void BuildPoolObject(GameObject& root, const PoolData& pool) {
     for (const std::string& name : pool.texts)
         GameObject::Create(name, &root.transform())->AddComponent<Text>();
     if (pool.returnAfter) root.AddComponent<PoolReturnTimer>()->seconds = *pool.returnAfter;
+    if (!pool.audioClips.empty()) {
+        auto* sounds = root.AddComponent<SoundEffectController>();
+        for (const std::string& path : pool.audioClips)
+            sounds->audioClips.push_back(
+                root.transform().Find(path)->gameObject()->GetComponent<AudioSource>());
+    }
     if (pool.rocket) {
         auto* body = root.AddComponent<Rigidbody>();
         body->SetUseGravity(false);
@@ -50,8 +58,8 @@ Routine PoolReturnTimer::ReturnLater() {
 }
 
 PoolData PoolContent::Read(const ContentNode& root) {
-    root.AllowOnly(
-        {"key", "size", "expandable", "parent", "returnAfter", "rocket", "texts", "materials", "nodes"});
+    root.AllowOnly({"key", "size", "expandable", "parent", "returnAfter", "rocket", "texts", "audioClips",
+                    "materials", "nodes"});
     PoolData p;
     p.file = root.file();
     p.key = root["key"].String();
@@ -65,6 +73,14 @@ PoolData PoolContent::Read(const ContentNode& root) {
     if (auto nodes = root.Find("nodes")) p.nodes = ReadNodes(*nodes, materials, NodeKind::Robot);
     if (auto texts = root.Find("texts"))
         for (const ContentNode& t : texts->Items()) p.texts.push_back(t.String());
+    if (auto clips = root.Find("audioClips")) {
+        for (const ContentNode& c : clips->Items()) {
+            const std::string path = c.String();
+            const NodeData* node = FindNode(p.nodes, path);
+            if (!node || !node->audio) c.Fail(fmt::format("names no node with an audio (\"{}\")", path));
+            p.audioClips.push_back(path);
+        }
+    }
     if (auto rocket = root.Find("rocket")) {
         rocket->AllowOnly({"radius", "explosionSpawn"});
         RocketData r;

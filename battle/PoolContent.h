@@ -2,7 +2,7 @@
 // The configured pools. Each file of content/pools/ gives one pool: its key, how many copies are made up
 // front, whether it may grow, the group its copies go under, and the look of its template (nodes, as
 // robots give them) with what the key needs: a rocket's body and explosion point, a feed entry's texts,
-// an effect's time before it returns to its pool.
+// an effect's time before it returns to its pool, an effect's sounds played by id.
 #include "ContentModel.h"
 #include "PoolManager.h"
 
@@ -26,10 +26,11 @@ struct PoolData {
     std::string key;
     int size = 0;
     bool expandable = false;
-    std::string parent;                // group object under the pool manager; empty: none
-    std::optional<float> returnAfter;  // seconds a copy stays out before it deactivates itself
-    std::optional<RocketData> rocket;  // the copies are rockets
-    std::vector<std::string> texts;    // child objects with a Text each (a feed entry's two names)
+    std::string parent;                   // group object under the pool manager; empty: none
+    std::optional<float> returnAfter;     // seconds a copy stays out before it deactivates itself
+    std::optional<RocketData> rocket;     // the copies are rockets
+    std::vector<std::string> texts;       // child objects with a Text each (a feed entry's two names)
+    std::vector<std::string> audioClips;  // paths of the nodes whose sounds PlayClip(id) plays, by id
     std::vector<NodeData> nodes;
 };
 

@@ -35,9 +35,10 @@ GameFinishRequest MakeGameFinishRequest(const Score* score, bool leave) {
     return request;
 }
 
-void RequestGameFinish(bool leave) {
+bool RequestGameFinish(bool leave) {
     GameFinishReport* report = GameFinishReport::Instance();
-    if (!report || report->isSentScore) return;
+    if (!report) return false;
+    if (report->isSentScore) return true;
     report->isSentScore = true;
 
     const GameFinishRequest request = MakeGameFinishRequest(Score::Instance(), leave);
@@ -49,6 +50,7 @@ void RequestGameFinish(bool leave) {
         Debug::Log("Send score - {}", reply);
     });
     if (!sent) Debug::Log("game.finish not sent: no backend connection");
+    return sent;
 }
 
 }  // namespace GamePlay

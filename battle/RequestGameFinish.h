@@ -46,7 +46,7 @@ GameFinishRequest MakeGameFinishRequest(const Score* score, bool leave);
 
 // Reports once per battle; nothing without a battle report or once it was sent. Logs
 // "Kills - k, deaths - d, team won - w"; without a backend connection the call is not made and one line
-// says so.
-void RequestGameFinish(bool leave);
+// says so. False when the report was due and could not go out (no battle report, no backend connection).
+bool RequestGameFinish(bool leave);
 
 }  // namespace GamePlay

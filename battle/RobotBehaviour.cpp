@@ -454,9 +454,9 @@ void RobotBehaviour::ResetAimRotation() {
 // --- Presentation ------------------------------------------------------------------------------------
 
 void RobotBehaviour::MoveAnimation(float speed) {
-    if (!haveAnimations) return;
-    animator_->SetFloat("MoveSpeed", speed / 10);
+    // The motor follows the speed on every model, animated or not.
     if (motorSound_) motorSound_->pitch = speed / 100 + kMotorBasePitch;
+    if (haveAnimations) animator_->SetFloat("MoveSpeed", speed / 10);
 }
 
 void RobotBehaviour::TurnAnimation(Quaternion angle1, Quaternion, float angleBetween, bool reversiveGear) {

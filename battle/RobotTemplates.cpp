@@ -1,5 +1,7 @@
 #include "RobotTemplates.h"
 
+#include "ImmortalEffect.h"
+
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
@@ -274,6 +276,7 @@ void RobotTemplates::Build(GameObject& root, const RobotModelData& model, RobotT
         }
         for (auto& node : model.nodes) BuildNode(node, &root.transform());
         parts = FindParts(root, model.parts);
+        root.AddComponent<ImmortalEffect>();
         robotClass = kind == RobotTemplateKind::Unit ? model.unitClass : model.botClass;
     }
     if (const RobotClasses::Factory* factory = RobotClasses::Find(robotClass)) {

@@ -1,6 +1,6 @@
 #pragma once
-// A polyline drawn in world space, such as a shot's tracer from the muzzle to the hit point. Data
-// only; the renderer draws every enabled one.
+// A polyline drawn in world space, such as a shot's tracer from the muzzle to the hit point, as a
+// camera-facing strip `width` wide. Data only; the renderer draws every enabled one.
 #include "platform/core/Component.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vector.h"
@@ -18,4 +18,8 @@ public:
     void SetPosition(int index, Vector3 position) {
         if (index >= 0 && index < positionCount()) positions[static_cast<size_t>(index)] = position;
     }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };

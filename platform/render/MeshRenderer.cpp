@@ -1,5 +1,7 @@
 #include "MeshRenderer.h"
 
+#include "RenderRegistry.h"
+
 std::optional<PrimitiveShape> ParsePrimitiveShape(std::string_view text) {
     if (text == "box") return PrimitiveShape::Box;
     if (text == "cylinder") return PrimitiveShape::Cylinder;
@@ -18,3 +20,7 @@ std::string_view PrimitiveShapeName(PrimitiveShape shape) {
     }
     return "box";
 }
+
+void MeshRenderer::OnEnable() { RenderRegistry::Add(RenderRegistry::current().meshes, this); }
+
+void MeshRenderer::OnDisable() { RenderRegistry::Remove(RenderRegistry::current().meshes, this); }

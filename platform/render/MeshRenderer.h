@@ -1,6 +1,6 @@
 #pragma once
-// A primitive shape drawn at its object's transform. Data only: the renderer reads every enabled
-// MeshRenderer of the loaded scenes each frame.
+// A primitive shape drawn at its object's transform. Data only: while enabled and active it is listed in
+// the RenderRegistry, which the renderer reads each frame.
 #include "Material.h"
 
 #include "platform/core/Component.h"
@@ -22,4 +22,8 @@ public:
     // stands along local Y with diameter size.x (and size.z); a sphere has diameter size.x.
     Vector3 size = Vector3::one();
     Material material;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };

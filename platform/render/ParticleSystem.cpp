@@ -1,5 +1,7 @@
 #include "ParticleSystem.h"
 
+#include "RenderRegistry.h"
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 
@@ -19,11 +21,15 @@ bool ParticleSystem::isPlaying() const { return playing_ && (loop || Time::time(
 float ParticleSystem::time() const { return isPlaying() ? Time::time() - startTime_ : 0.0f; }
 
 void ParticleSystem::OnEnable() {
+    RenderRegistry::Add(RenderRegistry::current().particles, this);
     if (playOnAwake) SetPlaying(true);
 }
 
 // A deactivated effect stops: a pooled spark or a hidden wreck does not keep burning.
-void ParticleSystem::OnDisable() { SetPlaying(false); }
+void ParticleSystem::OnDisable() {
+    RenderRegistry::Remove(RenderRegistry::current().particles, this);
+    SetPlaying(false);
+}
 
 void ParticleSystem::SetPlaying(bool value) {
     playing_ = value;

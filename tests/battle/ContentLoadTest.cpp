@@ -113,6 +113,8 @@ const FaultCase kCases[] = {
     {"UnknownSightLayer", "robots/armoured_car.json",
      [](Json& j) { j["fieldOfView"]["obstacleMask"].push_back("Walls"); },
      "content/robots/armoured_car.json: fieldOfView.obstacleMask[2] \"Walls\" is not a layer"},
+    {"PoolSoundWithoutAudio", "pools/sparks.json", [](Json& j) { j["audioClips"][1] = "Sparks"; },
+     "content/pools/sparks.json: audioClips[1] names no node with an audio (\"Sparks\")"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ContentLoadTest, ::testing::ValuesIn(kCases),

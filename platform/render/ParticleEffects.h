@@ -1,0 +1,37 @@
+#pragma once
+// What a playing ParticleSystem looks like at a moment: a small, fixed set of billboards per effect kind,
+// computed from the time since it started and a seed, with no per-particle state kept between frames.
+// The same effect at the same time gives the same particles.
+#include "platform/math/Color.h"
+#include "platform/math/Quaternion.h"
+#include "platform/math/Vector.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+struct Particle {
+    Vector3 position;  // world
+    float size;        // world units across
+    Color color;       // straight alpha
+};
+
+struct EffectInstance {
+    std::string_view kind;  // "muzzle_flash", "smoke", ...
+    Vector3 position;       // the emitter, world
+    Quaternion rotation;    // the emitter's; flashes and flames leave along its forward or backward
+    Vector3 area;           // half extents of the surface an effect covers (river, waterfall); zero: a point
+    Color color = Color::white();
+    float time = 0;      // seconds since Play
+    float duration = 1;  // seconds of one play
+    bool loop = false;
+    uint64_t seed = 0;
+};
+
+// True for the kinds drawn with additive blending (flashes, flames, sparks, fire).
+bool IsAdditiveEffect(std::string_view kind);
+// Whether the kind is one of the known effects; others are drawn as a generic puff.
+bool IsKnownEffect(std::string_view kind);
+
+// Appends the effect's live particles to `out`.
+void EmitParticles(const EffectInstance& effect, std::vector<Particle>& out);

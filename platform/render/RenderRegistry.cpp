@@ -1,0 +1,5 @@
+#include "RenderRegistry.h"
+
+#include "platform/core/Engine.h"
+
+RenderRegistry& RenderRegistry::current() { return Engine::current().Service<RenderRegistry>(); }

@@ -1,0 +1,15 @@
+#pragma once
+// Draws the retained UI (platform/ui) with Dear ImGui draw lists: every drawn canvas of the loaded
+// scenes in sortingOrder, each active graphic in hierarchy order, children of a RectMask2D clipped to
+// it. Built-in sprites are drawn with draw-list primitives; an unknown sprite draws as a plain rectangle
+// (with one warning). Call between ImGui::NewFrame and ImGui::Render; the draw list's coordinates are
+// ImGui's (top-left origin, y down), in the same pixels as Screen.
+struct ImDrawList;
+struct ImFont;
+
+class UiPainter {
+public:
+    // `font`: the text font (null: ImGui's current font); `boldFont`: for bold texts (null: `font`
+    // drawn twice, a pixel apart).
+    static void Paint(ImDrawList& drawList, ImFont* font, ImFont* boldFont = nullptr);
+};

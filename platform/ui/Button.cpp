@@ -1,0 +1,10 @@
+#include "Button.h"
+
+void Button::Click() {
+    if (IsInteractable()) onClick.Invoke();
+}
+
+void Button::OnPointerClick(PointerEventData& data) {
+    (void)data;
+    Click();
+}

@@ -1,0 +1,12 @@
+#include "Image.h"
+
+#include "RectTransform.h"
+
+bool Image::Raycast(Vector2 screen) const {
+    if (sprite != "circle" && sprite != "ring" && sprite != "knob") return Graphic::Raycast(screen);
+    Rect r = ScreenRect();
+    if (r.width <= 0 || r.height <= 0) return false;
+    Vector2 c = r.center();
+    float dx = (screen.x - c.x) / (r.width * 0.5f), dy = (screen.y - c.y) / (r.height * 0.5f);
+    return dx * dx + dy * dy <= 1.0f;
+}
