@@ -1,12 +1,15 @@
 // Whole single-player battles at maximum speed on one core: the autopilot and five bots, 150 s of match
 // clock after the countdown, each battle played to its result panel. Prints the simulated seconds per
-// wall second over all battles and the peak resident memory of the process, each next to its goal.
+// wall second over all battles and the peak resident memory of the process, each next to its goal, and
+// the same speed over the thread's processor time, which a busy or throttled machine disturbs less.
 #include "app/PlayerInfoManager.h"
+#include "ar_view/BattleView.h"
 #include "battle/Autopilot.h"
 #include "battle/BattleScene.h"
 #include "battle/Content.h"
 #include "battle/SingleScorePanel.h"
 #include "bot_ai/BotAi.h"
+#include "lobby/GameModeInterfaceCorrection.h"
 #include "platform/core/Runtime.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -24,7 +28,14 @@ constexpr double kGameLimit = 400;     // simulated seconds a battle may take be
 
 double g_simulated = 0;  // seconds, over every battle of the run
 double g_wall = 0;       // seconds
+double g_cpu = 0;        // seconds of this thread's processor time
 int g_battles = 0;
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // One battle on `arena` with `seed`; its simulated seconds, or 0 when it reached no result.
 double PlayBattle(int arena, uint64_t seed) {
@@ -45,8 +56,10 @@ void BM_FullBattle(benchmark::State& state) {
     for (auto _ : state) {
         const int arena = static_cast<int>(seed % 4);
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadSeconds();
         const double simulated = PlayBattle(arena, seed);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_cpu += ThreadSeconds() - cpuStart;
         if (simulated <= 0) {
             state.SkipWithError("a battle reached no result");
             return;
@@ -76,6 +89,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     GamePlay::Autopilot::Install();
+    // The battle screen as the program builds it: the camera rig and the stick, dial and back button.
+    BattleView::Install();
+    GameModeInterfaceCorrection::Install();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -88,6 +104,8 @@ int main(int argc, char** argv) {
     std::printf("battles: %d, simulated %.1f s in %.2f s of wall time on one core\n", g_battles, g_simulated,
                 g_wall);
     std::printf("simulated seconds per wall second: %.0fx (goal: at least %.0fx)\n", speed, kSpeedGoal);
+    std::printf("simulated seconds per second of processor time: %.0fx\n",
+                g_cpu > 0 ? g_simulated / g_cpu : 0);
     std::printf("peak resident memory: %.1f MB (goal: under %.0f MB)\n", peakMb, kMemoryGoalMb);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "Transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <thread>
@@ -17,8 +18,18 @@ constexpr const char* kPersistentSceneName = "DontDestroyOnLoad";
 constexpr const char* kStartSceneName = "Untitled";
 }  // namespace
 
+namespace {
+uint64_t NextEngineId() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+}  // namespace
+
 Engine::Engine(std::unique_ptr<Clock> clock)
-    : clock_(std::move(clock)), random_(1), realStart_(std::chrono::steady_clock::now()) {
+    : clock_(std::move(clock)),
+      id_(NextEngineId()),
+      random_(1),
+      realStart_(std::chrono::steady_clock::now()) {
     assert(!current_ && "one engine at a time");
     current_ = this;
     persistent_ = std::make_shared<Scene>(kPersistentSceneName);
@@ -32,6 +43,7 @@ Engine::~Engine() {
     Unload(*persistent_);
     scheduler_.Collect();
     graveyard_.clear();
+    closingServices_ = true;
     while (!services_.empty()) services_.pop_back();
     current_ = nullptr;
 }

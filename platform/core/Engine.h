@@ -174,6 +174,8 @@ private:
         std::shared_ptr<void> object;
     };
     std::vector<ServiceSlot> services_;
+    const uint64_t id_;             // unique among the engines of the process, for FindService's cache
+    bool closingServices_ = false;  // the services are being destroyed
 
     Scheduler scheduler_;
     std::mt19937_64 random_;
@@ -188,8 +190,20 @@ private:
 
 template <class T>
 T* Engine::FindService() const {
+    // Layers ask for their service many times a frame (the screen size, the virtual input): the answer
+    // is kept per type for the engine that gave it, and not while the services are being destroyed.
+    struct Cached {
+        uint64_t engine = 0;
+        T* object = nullptr;
+    };
+    thread_local Cached cached;
+    if (cached.engine == id_ && !closingServices_) return cached.object;
     for (auto& s : services_)
-        if (*s.type == typeid(T)) return static_cast<T*>(s.object.get());
+        if (*s.type == typeid(T)) {
+            T* object = static_cast<T*>(s.object.get());
+            if (!closingServices_) cached = {id_, object};
+            return object;
+        }
     return nullptr;
 }
 

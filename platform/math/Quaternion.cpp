@@ -7,7 +7,9 @@
 namespace {
 
 float Wrap360(float degrees) {
-    float r = std::fmod(degrees, 360.0f);
+    // Angles from the inverse trigonometric functions are within a turn already; fmod would return them
+    // unchanged, at many times the cost.
+    float r = degrees > -360.0f && degrees < 360.0f ? degrees : std::fmod(degrees, 360.0f);
     if (r < 0.0f) r += 360.0f;
     // fmod of a tiny negative value plus 360 rounds to 360 in single precision.
     return r >= 360.0f ? 0.0f : r;

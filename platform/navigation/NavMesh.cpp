@@ -138,7 +138,7 @@ std::shared_ptr<NavMeshData> BuildNavMeshData(GameObject& root, const NavMeshBui
     };
 
     rcConfig cfg{};
-    cfg.cs = s.cellSize > 0 ? s.cellSize : std::max(0.05f, s.agentRadius / 3);
+    cfg.cs = s.cellSize > 0 ? s.cellSize : std::max(0.05f, s.agentRadius / 2);
     cfg.ch = std::max(0.01f, s.cellHeight);
     cfg.walkableSlopeAngle = s.agentMaxSlope;
     cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));

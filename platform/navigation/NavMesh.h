@@ -20,7 +20,7 @@ struct NavMeshBuildSettings {
     float agentHeight = 4.0f;     // world units of clearance needed above walkable ground
     float agentMaxClimb = 0.9f;   // world units: steps up to this height are walkable
     float agentMaxSlope = 45.0f;  // degrees
-    float cellSize = 0.0f;        // world units of the voxel grid; 0: agentRadius / 3
+    float cellSize = 0.0f;        // world units of the voxel grid; 0: agentRadius / 2
     float cellHeight = 0.2f;      // world units
     uint32_t walkableLayers = LayerMask::GetMask({"Floor"});
     float minRegionArea = 64.0f;          // square cells: smaller islands of walkable area are dropped

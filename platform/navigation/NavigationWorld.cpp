@@ -112,8 +112,9 @@ dtCrowdAgentParams NavigationWorld::Params(const NavMeshAgent& a, bool avoid) co
     p.collisionQueryRange = p.radius * kQueryRadii;
     p.pathOptimizationRange = p.radius * 30;
     p.separationWeight = 2;
-    p.updateFlags =
-        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+    // The corridor's corners are string-pulled already and its topology is tidied twice a second; a
+    // visibility ray along it at every step would cost more than the rest of the path upkeep.
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
     if (avoid) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;

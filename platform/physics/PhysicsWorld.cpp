@@ -154,6 +154,9 @@ struct PhysicsWorld::Impl {
         world.getPairCache()->setOverlapFilterCallback(&filter);
         // Collider objects sleep and have their bounds updated here when they move; bodies stay awake.
         world.setForceUpdateAllAabbs(false);
+        // Bodies are moved before every query as well as before every step; new pairs are looked for once
+        // per step rather than at each move.
+        broadphase.m_deferedcollide = true;
         world.setGravity(btVector3(0, 0, 0));
     }
     ~Impl() {
