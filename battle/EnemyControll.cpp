@@ -72,7 +72,7 @@ void EnemyControll::Update() {
         steering.y = position.y;
         const Vector3 toSteering = steering - position;
         if (toSteering.sqrMagnitude() > 1e-6f) {
-            const Quaternion body = Quaternion::Euler(0, transform()->eulerAngles().y, 0);
+            const Quaternion body = Quaternion::Euler(0, transform()->yaw(), 0);
             const Quaternion toward = Quaternion::LookRotation(toSteering);
             TurnAnimation(body, toward, Quaternion::Angle(body, toward), false);
         }
@@ -107,7 +107,7 @@ Vector3 EnemyControll::GetVelocity() {
     return body_ ? body_->velocity() : Vector3::zero();
 }
 
-float EnemyControll::GetAimAngleY() { return aimRoot ? aimRoot->eulerAngles().y : 0.0f; }
+float EnemyControll::GetAimAngleY() { return aimRoot ? aimRoot->yaw() : 0.0f; }
 
 bool EnemyControll::IsActive() { return gameObject()->activeInHierarchy(); }
 

@@ -40,7 +40,7 @@ void PlayerController::Initial(IRobotController* robot, int localPlayerId) {
 
 bool PlayerController::RobotAlive() const { return robotController && robotGuard_; }
 
-float PlayerController::CameraYaw() const { return currentCamera ? currentCamera->eulerAngles().y : 0.0f; }
+float PlayerController::CameraYaw() const { return currentCamera ? currentCamera->yaw() : 0.0f; }
 
 void PlayerController::Update() {
     if (!RobotAlive()) {

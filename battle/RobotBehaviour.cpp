@@ -131,7 +131,7 @@ void RobotBehaviour::Initial(int newPlayerId, int teamId) {
 void RobotBehaviour::PrepareToSpawn() {
     if (!aimRoot) return;
     aimRoot->SetLocalRotation(Quaternion::identity());
-    const float yaw = aimRoot->eulerAngles().y;
+    const float yaw = aimRoot->yaw();
     lastAimRotationY = SyncAimRotationY = CurrentAimRotationY = yaw;
 }
 
@@ -344,7 +344,7 @@ void RobotBehaviour::RocketSpawn(bool isSync) {
     IDamagable* target = Target();
     const int targetId = target ? target->GetPlayerId() : -1;
     if (IsOnline() && clientThing_) {
-        const float rotateY = rocketSpawn->eulerAngles().y;
+        const float rotateY = rocketSpawn->yaw();
         if (IsHost()) {
             clientThing_->ServerSendRocket(playerId, targetId, rotateY);
         } else if (!isSync) {
@@ -384,7 +384,7 @@ void RobotBehaviour::AimRootRotation(bool aiming, float angleY, bool isSyncServe
         const float wanted = isSyncServer ? angleY : CurrentAimRotationY + angleY;
         aimRoot->SetRotation(Quaternion::Lerp(aimRoot->rotation(), Yaw(wanted),
                                               rotationHeadSpeed * speedMode * Time::deltaTime()));
-        lastAimRotationY = aimRoot->eulerAngles().y;
+        lastAimRotationY = aimRoot->yaw();
         SyncAimRotationY = wanted;
     } else {
         aimRoot->SetRotation(Yaw(lastAimRotationY));
@@ -408,11 +408,11 @@ void RobotBehaviour::LookAtPoint(Vector3 targetPos, float loweringRotateSpeed) {
     if (!aimRoot || !robotHead) return;
     targetPos.y = aimRoot->position().y;
     const Quaternion look = Quaternion::LookRotation(targetPos - robotHead->position(), Vector3::up());
-    targetAimRotationY = look.eulerAngles().y;
+    targetAimRotationY = look.yaw();
     const float dt = Time::deltaTime();
     if (loweringRotateSpeed > 0.2f) {
         robotHead->SetRotation(Quaternion::Slerp(robotHead->rotation(), look, rotationHeadSpeed * dt));
-        const float headYaw = robotHead->eulerAngles().y;
+        const float headYaw = robotHead->yaw();
         lastAimRotationY = CurrentAimRotationY = SyncAimRotationY = headYaw;
         aimRoot->SetRotation(Quaternion::Slerp(aimRoot->rotation(), Yaw(headYaw),
                                                rotationHeadSpeed / loweringRotateSpeed * dt));
@@ -432,8 +432,7 @@ void RobotBehaviour::LookAtTargetAr(std::optional<Vector3> targetPos) {
         aimRoot->SetRotation(Quaternion::Slerp(aimRoot->rotation(), Yaw(targetAimRotationY),
                                                rotationHeadSpeed * Time::deltaTime()));
         robotHead->SetRotation(aimRoot->rotation());
-    } else if (Mathf::Abs(Mathf::DeltaAngle(aimRoot->eulerAngles().y, targetAimRotationY)) <
-               angleFieldOfView / 2) {
+    } else if (Mathf::Abs(Mathf::DeltaAngle(aimRoot->yaw(), targetAimRotationY)) < angleFieldOfView / 2) {
         LookAtTarget(false, nullptr, 1.5f);
     }
 }
@@ -460,7 +459,7 @@ void RobotBehaviour::MoveAnimation(float speed) {
 }
 
 void RobotBehaviour::TurnAnimation(Quaternion angle1, Quaternion, float angleBetween, bool reversiveGear) {
-    const float yaw = angle1.eulerAngles().y;
+    const float yaw = angle1.yaw();
     if (lastTurnY == 0) lastTurnY = yaw;
     const float absYaw = Mathf::Abs(yaw), absLast = Mathf::Abs(lastTurnY);
     if (!(absLast < absYaw - 45) && !(absYaw < absLast - 45)) {

@@ -82,8 +82,8 @@ void RobotController::UpdateMoveController(Vector2 moveAxis, float offsetAnglesY
         Quaternion wanted =
             heading * Quaternion::LookRotation(Vector3(moveAxis.x, body.position().y, moveAxis.y));
         const Vector3 bodyAngles = body.eulerAngles();
-        const float angleBetween = Quaternion::Angle(Quaternion::Euler(0, bodyAngles.y, 0),
-                                                     Quaternion::Euler(0, wanted.eulerAngles().y, 0));
+        const float angleBetween =
+            Quaternion::Angle(Quaternion::Euler(0, bodyAngles.y, 0), Quaternion::Euler(0, wanted.yaw(), 0));
 
         float turnFactor = 1;
         bool reversiveGear = false;
@@ -109,7 +109,7 @@ void RobotController::UpdateMoveController(Vector2 moveAxis, float offsetAnglesY
         TurnAnimation(body.rotation(), wanted, angleBetween, reversiveGear);
         const Quaternion turned = Quaternion::Lerp(body.rotation(), wanted,
                                                    turnFactor * rotationBodySpeed * Time::fixedDeltaTime());
-        body.SetRotation(Quaternion::Euler(bodyAngles.x, turned.eulerAngles().y, bodyAngles.z));
+        body.SetRotation(Quaternion::Euler(bodyAngles.x, turned.yaw(), bodyAngles.z));
 
         const Vector3 forward = body.forward();
         if (body_) body_->SetVelocity(Vector3(forward.x, 0, forward.z) * currentMoveSpeed);
@@ -139,7 +139,7 @@ void RobotController::UpdateMoveController(Vector2 moveAxis, float offsetAnglesY
 
 Vector3 RobotController::GetVelocity() { return body_ ? body_->velocity() : Vector3::zero(); }
 
-float RobotController::GetAimAngleY() { return aimRoot ? aimRoot->eulerAngles().y : 0.0f; }
+float RobotController::GetAimAngleY() { return aimRoot ? aimRoot->yaw() : 0.0f; }
 
 bool RobotController::IsActive() { return gameObject()->activeInHierarchy(); }
 

@@ -46,6 +46,7 @@ public:
     Quaternion rotation() const;
     void SetRotation(Quaternion world);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    float yaw() const { return rotation().yaw(); }  // eulerAngles().y
     void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
     void SetPositionAndRotation(Vector3 position, Quaternion rotation);
     // Product of the scales up the chain; exact only without rotated non-uniform scales.

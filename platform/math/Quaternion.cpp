@@ -81,6 +81,14 @@ float Quaternion::Angle(Quaternion a, Quaternion b) {
     return d > 0.999999f ? 0.0f : std::acos(d) * 2.0f * Mathf::Rad2Deg;
 }
 
+float Quaternion::yaw() const {
+    // The same arithmetic as eulerAngles, for its y alone.
+    glm::mat3 m = glm::mat3_cast(normalized().glm());
+    float sinPitch = Mathf::Clamp(-m[2][1], -1.0f, 1.0f);
+    float yaw = std::fabs(sinPitch) < 0.99999f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+    return Wrap360(yaw * Mathf::Rad2Deg);
+}
+
 Vector3 Quaternion::eulerAngles() const {
     // R = Ry(yaw) * Rx(pitch) * Rz(roll); glm matrices are indexed [column][row].
     glm::mat3 m = glm::mat3_cast(normalized().glm());

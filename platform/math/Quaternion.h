@@ -33,6 +33,8 @@ struct Quaternion {
 
     // Each component in [0, 360).
     Vector3 eulerAngles() const;
+    // eulerAngles().y, the heading about the vertical axis, without working out the other two.
+    float yaw() const;
     Quaternion normalized() const;
 
     Quaternion operator*(Quaternion o) const;

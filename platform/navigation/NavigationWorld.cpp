@@ -293,7 +293,7 @@ void NavigationWorld::Follow(AgentEntry& e, float dt) {
         Vector3 v = FromDt(ag->vel);
         if (v.x * v.x + v.z * v.z > 1e-4f) {
             float wanted = std::atan2(v.x, v.z) * Mathf::Rad2Deg;
-            float current = t.eulerAngles().y;
+            float current = t.yaw();
             float turned = Mathf::MoveTowardsAngle(current, wanted, a.angularSpeed_ * dt);
             t.SetRotation(Quaternion::AngleAxis(Mathf::DeltaAngle(current, turned), Vector3::up()) *
                           t.rotation());

@@ -135,6 +135,7 @@ struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher{&config, this};
     btDbvtBroadphase broadphase;
+    std::vector<std::pair<const btDbvtNode*, btScalar>> rayStack;  // kept between ray casts
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter{this};
@@ -770,6 +771,44 @@ struct AabbCollect : btBroadphaseAabbCallback {
 }  // namespace
 
 namespace {
+// Walks a broadphase tree along a ray from `from` in the unit direction whose inverse is `invDir`, nearest
+// boxes first, and skips every box that begins beyond `best`, the distance of the nearest hit so far (the
+// ray's length while there is none): `visit(proxy)` tests a leaf's object and returns the new nearest
+// distance. Bullet's own walk visits every box the whole ray crosses.
+template <class Visit>
+void WalkRay(const btDbvtNode* root, const btVector3& from, const btVector3& invDir, btScalar& best,
+             std::vector<std::pair<const btDbvtNode*, btScalar>>& stack, Visit&& visit) {
+    if (!root) return;
+    const unsigned signs[3] = {invDir[0] < 0, invDir[1] < 0, invDir[2] < 0};
+    auto entry = [&](const btDbvtNode* node, btScalar& t) {
+        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        return btRayAabb2(from, invDir, signs, bounds, t, 0, best);
+    };
+    btScalar t = 0;
+    if (!entry(root, t)) return;
+    stack.clear();
+    stack.push_back({root, t});
+    while (!stack.empty()) {
+        auto [node, enter] = stack.back();
+        stack.pop_back();
+        if (enter > best) continue;
+        if (node->isleaf()) {
+            best = visit(static_cast<btBroadphaseProxy*>(node->data));
+            continue;
+        }
+        btScalar t0 = 0, t1 = 0;
+        const bool hit0 = entry(node->childs[0], t0), hit1 = entry(node->childs[1], t1);
+        // The nearer child goes on top, to be walked first.
+        if (hit0 && hit1 && t0 < t1) {
+            stack.push_back({node->childs[1], t1});
+            stack.push_back({node->childs[0], t0});
+        } else {
+            if (hit0) stack.push_back({node->childs[0], t0});
+            if (hit1) stack.push_back({node->childs[1], t1});
+        }
+    }
+}
+
 void SyncForQuery(PhysicsWorld& w, const Engine& e, bool dirty, int64_t frame, int64_t step) {
     if (dirty || frame != e.frameCount() || step != e.fixedStepCount()) w.SyncTransforms();
 }
@@ -787,7 +826,16 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, f
     q.to = ToBt(origin + dir * length);
     q.mask = layerMask;
     q.triggers = triggers;
-    impl_->world.rayTest(q.from, q.to, q);
+    const btVector3 d = ToBt(dir);
+    const btVector3 invDir(d[0] == 0 ? BT_LARGE_FLOAT : 1 / d[0], d[1] == 0 ? BT_LARGE_FLOAT : 1 / d[1],
+                           d[2] == 0 ? BT_LARGE_FLOAT : 1 / d[2]);
+    auto visit = [&](btBroadphaseProxy* proxy) {
+        q.needsCollision(proxy);
+        return q.best >= 0 ? q.bestFraction * length : static_cast<btScalar>(length);
+    };
+    btScalar best = length;
+    for (const btDbvt& set : impl_->broadphase.m_sets)
+        WalkRay(set.m_root, q.from, invDir, best, impl_->rayStack, visit);
     if (q.best < 0) return false;
     if (hit) {
         float distance = static_cast<float>(q.bestFraction) * length;

@@ -44,6 +44,13 @@ TEST(QuaternionTest, EulerAnglesWrapIntoTheFirstTurn) {
     ExpectNear(e, {330, 200, 10}, 1e-2f);
 }
 
+TEST(QuaternionTest, YawIsTheEulerAnglesY) {
+    // Including the gimbal-locked pitches, where eulerAngles puts the whole turn in its y.
+    for (Vector3 e : {Vector3{0, 0, 0}, Vector3{0, 270, 0}, Vector3{30, -45, 10}, Vector3{90, 20, 30},
+                      Vector3{-90, 200, 0}, Vector3{179, 359.5f, -179}})
+        EXPECT_EQ(Quaternion::Euler(e).yaw(), Quaternion::Euler(e).eulerAngles().y) << e;
+}
+
 TEST(QuaternionTest, EulerComposesRollThenPitchThenYaw) {
     Quaternion q = Quaternion::Euler(30, 60, 45);
     Quaternion manual = Quaternion::AngleAxis(60, Vector3::up()) *
