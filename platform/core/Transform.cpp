@@ -28,7 +28,11 @@ void Transform::SetPosition(Vector3 world) {
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+    if (!parent_) return localRotation_;
+    // Products of unit quaternions stay unit to within rounding: one normalisation at the end will do.
+    Quaternion world = localRotation_;
+    for (const Transform* t = parent_; t; t = t->parent_) world = t->localRotation_ * world;
+    return world.normalized();
 }
 
 void Transform::SetRotation(Quaternion world) {

@@ -109,7 +109,8 @@ Vector3 Quaternion::eulerAngles() const {
 Quaternion Quaternion::normalized() const {
     float len = std::sqrt(Dot(*this, *this));
     if (len < 1e-12f) return identity();
-    return {x / len, y / len, z / len, w / len};
+    const float inverse = 1.0f / len;  // one division instead of four
+    return {x * inverse, y * inverse, z * inverse, w * inverse};
 }
 
 Quaternion Quaternion::operator*(Quaternion o) const { return Quaternion(glm() * o.glm()); }
