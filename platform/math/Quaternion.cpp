@@ -106,17 +106,6 @@ Vector3 Quaternion::eulerAngles() const {
     return {Wrap360(pitch * Mathf::Rad2Deg), Wrap360(yaw * Mathf::Rad2Deg), Wrap360(roll * Mathf::Rad2Deg)};
 }
 
-Quaternion Quaternion::normalized() const {
-    float len = std::sqrt(Dot(*this, *this));
-    if (len < 1e-12f) return identity();
-    const float inverse = 1.0f / len;  // one division instead of four
-    return {x * inverse, y * inverse, z * inverse, w * inverse};
-}
-
-Quaternion Quaternion::operator*(Quaternion o) const { return Quaternion(glm() * o.glm()); }
-
-Vector3 Quaternion::operator*(Vector3 v) const { return Vector3(glm() * v.glm()); }
-
 std::ostream& operator<<(std::ostream& os, Quaternion q) {
     return os << '(' << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ')';
 }

@@ -5,6 +5,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
+
 struct Quaternion {
     float x = 0, y = 0, z = 0, w = 1;
 
@@ -41,5 +43,17 @@ struct Quaternion {
     Vector3 operator*(Vector3 v) const;
     constexpr bool operator==(const Quaternion&) const = default;
 };
+
+// The products and the normalisation are here, inline: transform chains use them all the time.
+inline Quaternion Quaternion::normalized() const {
+    float len = std::sqrt(Dot(*this, *this));
+    if (len < 1e-12f) return identity();
+    const float inverse = 1.0f / len;  // one division instead of four
+    return {x * inverse, y * inverse, z * inverse, w * inverse};
+}
+
+inline Quaternion Quaternion::operator*(Quaternion o) const { return Quaternion(glm() * o.glm()); }
+
+inline Vector3 Quaternion::operator*(Vector3 v) const { return Vector3(glm() * v.glm()); }
 
 std::ostream& operator<<(std::ostream& os, Quaternion q);

@@ -4,13 +4,9 @@
 
 #include <algorithm>
 
-namespace {
-constexpr float kNormalizeEpsilon = 1e-5f;
-}
-
 Vector2 Vector2::normalized() const {
     float m = magnitude();
-    return m > kNormalizeEpsilon ? *this / m : zero();
+    return m > kVectorNormalizeEpsilon ? *this / m : zero();
 }
 
 float Vector2::Distance(Vector2 a, Vector2 b) { return (a - b).magnitude(); }
@@ -31,17 +27,6 @@ Vector2 Vector2::ClampMagnitude(Vector2 v, float maxLength) {
     float sq = v.sqrMagnitude();
     return sq > maxLength * maxLength ? v * (maxLength / std::sqrt(sq)) : v;
 }
-
-Vector3 Vector3::normalized() const {
-    float m = magnitude();
-    return m > kNormalizeEpsilon ? *this / m : zero();
-}
-
-Vector3 Vector3::Cross(Vector3 a, Vector3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Vector3::Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
 
 float Vector3::Angle(Vector3 from, Vector3 to) {
     float denom = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());

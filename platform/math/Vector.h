@@ -99,5 +99,20 @@ struct Vector3 {
 };
 constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
 
+// Shorter vectors normalise to zero.
+inline constexpr float kVectorNormalizeEpsilon = 1e-5f;
+
+// Inline, as every step of robots, aiming and navigation takes them.
+inline Vector3 Vector3::normalized() const {
+    float m = magnitude();
+    return m > kVectorNormalizeEpsilon ? *this / m : zero();
+}
+
+inline Vector3 Vector3::Cross(Vector3 a, Vector3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+inline float Vector3::Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
+
 std::ostream& operator<<(std::ostream& os, Vector2 v);
 std::ostream& operator<<(std::ostream& os, Vector3 v);
