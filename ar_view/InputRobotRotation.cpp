@@ -67,6 +67,9 @@ void InputRobotRotation::Update() {
 }
 
 void InputRobotRotation::LateUpdate() {
-    if (playerController) playerController->UpdateRotationY(RotateY);
+    if (playerController) {
+        playerController->dialFrame = Time::frameCount();
+        playerController->UpdateRotationY(RotateY);
+    }
     zeroHanded_ = RotateY == 0;
 }

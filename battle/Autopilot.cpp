@@ -212,8 +212,10 @@ void Autopilot::Update() {
 }
 
 void Autopilot::LateUpdate() {
-    // The turret drag at rest: the turret keeps following the robot's target.
-    if (controller_ && controller_->enabled()) controller_->UpdateRotationY(0);
+    // The turret drag at rest: the turret keeps following the robot's target. An on-screen dial at rest
+    // hands the same already.
+    if (controller_ && controller_->enabled() && controller_->dialFrame < Time::frameCount() - 1)
+        controller_->UpdateRotationY(0);
 }
 
 }  // namespace GamePlay

@@ -35,6 +35,9 @@ public:
     void Initial(IRobotController* robot, int localPlayerId);
     // From the turret-drag control, every late frame.
     void UpdateRotationY(float rotateY);
+    // The frame in which an on-screen turret dial last handed UpdateRotationY its value; while one does,
+    // every late frame, the autopilot does not hand it a second one.
+    int dialFrame = -1;
     // The yaw (degrees) the stick is turned by: the current camera's.
     float CameraYaw() const;
 
