@@ -107,7 +107,7 @@ void InputSystem::FinishFrame() {
         "VerticalPosition", vertical_,
         Direction(Key(SDL_SCANCODE_W) || Key(SDL_SCANCODE_UP), Key(SDL_SCANCODE_S) || Key(SDL_SCANCODE_DOWN)),
         move.y);
-    WriteAxis("TurretX", turret_, 0, turret.x);
+    WriteAxis("TurretX", turret_, Direction(Key(SDL_SCANCODE_E), Key(SDL_SCANCODE_Q)), turret.x);
     VirtualInput::SetAxis("Mouse X", mouseDelta_.x * kPointerAxisScale);
     VirtualInput::SetAxis("Mouse Y", mouseDelta_.y * kPointerAxisScale);
 

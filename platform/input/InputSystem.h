@@ -6,7 +6,7 @@
 //   - UI pointer events: the same presses, moves and releases go to the EventSystem (pointer id = touch
 //     id), the wheel scrolls, typed text, backspace and enter go to the focused input field;
 //   - virtual inputs (VirtualInput): "HorizontalPosition" / "VerticalPosition" from W/S/A/D, the arrows
-//     and the gamepad's left stick; "TurretX" from the right stick; "Shoot" from Space, the right
+//     and the gamepad's left stick; "TurretX" from Q/E and the right stick; "Shoot" from Space, the right
 //     trigger or a left click on the battlefield (not on the UI); "Fire2" from R, the right mouse button
 //     or the left trigger; "Jump" from Shift or the gamepad's south button; "Cancel" from Escape or the
 //     east button; "Mouse X" / "Mouse Y" the pointer's movement this frame (pixels x 0.1).

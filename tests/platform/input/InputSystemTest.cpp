@@ -126,6 +126,17 @@ TEST_F(InputTest, KeysDriveTheMovementAxesAndOppositeKeysCancel) {
     Frame();
     EXPECT_EQ(Axis("VerticalPosition"), -1.0f);
     EXPECT_EQ(Axis("HorizontalPosition"), -1.0f);
+    // Q and E turn the turret.
+    Key(SDL_SCANCODE_E, true);
+    Frame();
+    EXPECT_EQ(Axis("TurretX"), 1.0f);
+    Key(SDL_SCANCODE_E, false);
+    Key(SDL_SCANCODE_Q, true);
+    Frame();
+    EXPECT_EQ(Axis("TurretX"), -1.0f);
+    Key(SDL_SCANCODE_Q, false);
+    Frame();
+    EXPECT_EQ(Axis("TurretX"), 0.0f);
 }
 
 TEST_F(InputTest, KeysPressAndReleaseTheVirtualButtons) {
