@@ -176,8 +176,10 @@ int main(int argc, char** argv) {
 
     if (!engine.LoadSceneNow(options.scene)) return 1;
     const bool battle = options.scene == GamePlay::BattleScene::kSceneName;
-    auto resultShown = [] {
-        auto* panel = GameObject::FindObjectOfType<GamePlay::SingleScorePanel>();
+    // The panel is looked for until found, not in every frame of the battle.
+    Ref<GamePlay::SingleScorePanel> panel;
+    auto resultShown = [&] {
+        if (!panel) panel = GameObject::FindObjectOfType<GamePlay::SingleScorePanel>();
         return panel && panel->IsShown();
     };
     auto drawFromHere = [&] {
@@ -213,6 +215,6 @@ int main(int argc, char** argv) {
     }
     Debug::Log("frames: {}, game time: {:.2f} s, state hash: {:016x}", engine.frameCount(),
                static_cast<double>(engine.timeNs()) / Engine::kNanos, engine.StateHash());
-    if (battle && resultShown()) PrintResult(*GameObject::FindObjectOfType<GamePlay::SingleScorePanel>());
+    if (battle && resultShown()) PrintResult(*panel);
     return 0;
 }

@@ -43,8 +43,10 @@ double PlayBattle(int arena, uint64_t seed) {
     Random::InitState(seed);
     PlayerInfoManager::inst()->activeArena = arena;
     if (!engine.LoadSceneNow(GamePlay::BattleScene::kSceneName)) return 0;
-    auto shown = [] {
-        auto* panel = GameObject::FindObjectOfType<GamePlay::SingleScorePanel>();
+    // The panel is looked for until found, not in every frame of the battle.
+    Ref<GamePlay::SingleScorePanel> panel;
+    auto shown = [&] {
+        if (!panel) panel = GameObject::FindObjectOfType<GamePlay::SingleScorePanel>();
         return panel && panel->IsShown();
     };
     while (!shown() && Time::timeAsDouble() < kGameLimit) engine.RunFrame();
