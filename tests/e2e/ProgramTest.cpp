@@ -28,20 +28,22 @@ TEST_P(ProgramRejects, WithOneClearLineAndStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadFlags, ProgramRejects,
-    ::testing::Values(BadCommandLine{{"--bogus"}, "--bogus"}, BadCommandLine{{"--speed", "fast"}, "--speed"},
-                      BadCommandLine{{"--speed", "-2"}, "--speed"},
-                      BadCommandLine{{"--frames", "0"}, "--frames"},
-                      BadCommandLine{{"--seconds", "soon"}, "--seconds"},
-                      BadCommandLine{{"--log-level", "loud"}, "--log-level"},
-                      BadCommandLine{{"--seed", "-1"}, "--seed"},
-                      BadCommandLine{{"--frames", "2", "--seconds", "1"}, "excludes"},
-                      BadCommandLine{{"--headless", "--scene", "NoSuchScene"}, "NoSuchScene"}));
+    ::testing::Values(
+        BadCommandLine{{"--bogus"}, "--bogus"}, BadCommandLine{{"--speed", "fast"}, "--speed"},
+        BadCommandLine{{"--speed", "-2"}, "--speed"}, BadCommandLine{{"--frames", "0"}, "--frames"},
+        BadCommandLine{{"--seconds", "soon"}, "--seconds"},
+        BadCommandLine{{"--log-level", "loud"}, "--log-level"}, BadCommandLine{{"--seed", "-1"}, "--seed"},
+        BadCommandLine{{"--frames", "2", "--seconds", "1"}, "excludes"},
+        BadCommandLine{{"--headless", "--scene", "NoSuchScene"}, "NoSuchScene"},
+        BadCommandLine{{"--window", "100x50"}, "--window"}, BadCommandLine{{"--window", "wide"}, "--window"},
+        BadCommandLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"}));
 
 TEST(ProgramTest, HelpListsTheFlagsAndExitsZero) {
     auto r = Brasmoria({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* flag : {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene",
-                             "--log-level", "--arena", "--robot", "--autopilot"})
+    for (const char* flag :
+         {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene", "--log-level", "--arena",
+          "--robot", "--autopilot", "--window", "--fullscreen", "--screenshot", "--mute"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 
