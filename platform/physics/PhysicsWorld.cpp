@@ -705,18 +705,19 @@ struct SingleRay : btCollisionWorld::RayResultCallback {
     }
 };
 
-struct RayQuery : btCollisionWorld::RayResultCallback {
+// The nearest hit of one ray so far, over the broadphase objects it is shown.
+struct RayQuery {
     const PhysicsWorld::Impl* impl = nullptr;
     btVector3 from, to;
     uint32_t mask = 0;
     QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore;
-    mutable int best = -1;
-    mutable btScalar bestFraction = 1;
-    mutable btVector3 bestNormal;
+    int best = -1;
+    btScalar bestFraction = 1;
+    btVector3 bestNormal;
 
     // Tests each eligible collider of the object itself, so that layers, triggers and the start-inside
-    // rule hold per collider even for the several colliders of one body; Bullet's own test is skipped.
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
+    // rule hold per collider even for the several colliders of one body.
+    void Test(const btBroadphaseProxy* proxy) {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
         impl->ForEachCollider(
@@ -747,9 +748,7 @@ struct RayQuery : btCollisionWorld::RayResultCallback {
                     bestNormal = r.normalInWorld ? r.normal : pose.getBasis() * r.normal;
                 }
             });
-        return false;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
 };
 
 struct PairContact : btCollisionWorld::ContactResultCallback {
@@ -830,7 +829,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, f
     const btVector3 invDir(d[0] == 0 ? BT_LARGE_FLOAT : 1 / d[0], d[1] == 0 ? BT_LARGE_FLOAT : 1 / d[1],
                            d[2] == 0 ? BT_LARGE_FLOAT : 1 / d[2]);
     auto visit = [&](btBroadphaseProxy* proxy) {
-        q.needsCollision(proxy);
+        q.Test(proxy);
         return q.best >= 0 ? q.bestFraction * length : static_cast<btScalar>(length);
     };
     btScalar best = length;
