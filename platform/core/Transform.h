@@ -13,8 +13,20 @@
 #include <vector>
 
 class GameObject;
+class Transform;
 
 enum class Space { World, Self };
+
+// Hears when a transform's local values or parent are written, and when the transform goes away: the
+// physics world uses it to stop polling colliders that stand still. A transform has at most one.
+class TransformObserver {
+public:
+    virtual void TransformWritten(Transform& t) = 0;
+    virtual void TransformGone(Transform& t) = 0;
+
+protected:
+    ~TransformObserver() = default;
+};
 
 class Transform {
 public:
@@ -78,6 +90,8 @@ public:
     // takes a number larger than any given out before, so a cache of world values (the physics
     // world's) can tell from the numbers up a chain of parents that nothing in it was written since.
     uint64_t version() const { return version_; }
+    TransformObserver* observer() const { return observer_; }
+    void SetObserver(TransformObserver* observer) { observer_ = observer; }
 
     Transform* parent() const { return parent_; }
     // Moves this object under `parent` (none: to the root of its scene). With `worldPositionStays`
@@ -96,7 +110,15 @@ private:
     friend class Engine;
 
     explicit Transform(GameObject* owner) : gameObject_(owner) { Touch(); }
-    void Touch() { version_ = versions_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    ~Transform() {
+        if (observer_) observer_->TransformGone(*this);
+    }
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+    void Touch() {
+        version_ = versions_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (observer_) observer_->TransformWritten(*this);
+    }
     Vector3 SelfPoint(Vector3 p) const {
         return localPosition_ + localRotation_ * Vector3::Scale(localScale_, p);
     }
@@ -109,5 +131,6 @@ private:
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
     uint64_t version_ = 0;
+    TransformObserver* observer_ = nullptr;
     static inline std::atomic<uint64_t> versions_{0};
 };

@@ -15,7 +15,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -78,7 +80,7 @@ bool Inside(const btCollisionShape& shape, const btTransform& pose, const btVect
 
 // ---- tables ------------------------------------------------------------------------------------
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl : TransformObserver {
     struct ColliderEntry {
         Collider* collider = nullptr;  // null: free slot
         uint64_t seq = 0;
@@ -95,13 +97,17 @@ struct PhysicsWorld::Impl {
         // versions: comparing them is far cheaper than computing the world pose again, and static
         // colliders rarely move.
         struct Link {
-            const Transform* transform;
+            Transform* transform;
             uint64_t version;
         };
         std::vector<Link> chain;
         // A solid collider of a body: its pose relative to the body may have changed since the body last
         // took it.
         bool movedInBody = true;
+        // Polled at every sync (in `polled`, or about to be); otherwise it stands still and its chain's
+        // transforms tell the world when one is written.
+        bool polling = false;
+        int stillSyncs = 0;  // syncs in a row that found its chain unwritten
     };
     struct BodyEntry {
         Rigidbody* body = nullptr;  // null: free slot
@@ -142,11 +148,20 @@ struct PhysicsWorld::Impl {
 
     std::vector<ColliderEntry> colliders;
     std::vector<int> freeColliders;
+    // Colliders whose chains are compared at each sync, in slot order, and those joining them at the next.
+    // A collider without a body that stood still for a while leaves them: the transforms of its chain
+    // are watched instead, and a write to one brings it back.
+    std::vector<int> polled, joining;
+    struct Watcher {
+        int slot;
+        uint64_t seq;
+    };
+    std::unordered_map<Transform*, std::vector<Watcher>> watched;
     std::vector<BodyEntry> bodies;
     std::vector<int> freeBodies;
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;  // may still sit in a compound
     uint64_t nextSeq = 1;
-    int addedSinceOptimize = 0;
+    int addedSinceSync = 0;
     bool dirty = true;
     int64_t syncedFrame = -1, syncedStep = -1;
     std::vector<std::pair<int, int>> touching;  // collider slot pairs of trigger contacts, sorted
@@ -161,6 +176,7 @@ struct PhysicsWorld::Impl {
         world.setGravity(btVector3(0, 0, 0));
     }
     ~Impl() {
+        for (auto& [t, _] : watched) t->SetObserver(nullptr);
         for (auto& b : bodies)
             if (b.rb) world.removeRigidBody(b.rb.get());
         for (auto& c : colliders)
@@ -228,7 +244,7 @@ struct PhysicsWorld::Impl {
         e.pushed = ShapePose(e);
         e.object->setWorldTransform(e.pushed);
         world.addCollisionObject(e.object.get());
-        ++addedSinceOptimize;
+        ++addedSinceSync;
     }
 
     void Resolve(int slot) {
@@ -307,7 +323,7 @@ struct PhysicsWorld::Impl {
         b.pushedPosition = body.transform()->position();
         b.pushedRotation = body.transform()->rotation();
         world.addRigidBody(b.rb.get());
-        ++addedSinceOptimize;
+        ++addedSinceSync;
     }
 
     void PushBody(BodyEntry& b, Vector3 gravity) {
@@ -415,18 +431,88 @@ struct PhysicsWorld::Impl {
     }
     static void Remember(ColliderEntry& e) {
         e.chain.clear();
-        for (const Transform* t = e.collider->transform(); t; t = t->parent())
-            e.chain.push_back({t, t->version()});
+        for (Transform* t = e.collider->transform(); t; t = t->parent()) e.chain.push_back({t, t->version()});
+    }
+
+    // ---- which colliders are polled ----
+
+    // Syncs in a row a collider without a body must find unmoved before its transforms are watched instead.
+    static constexpr int kStillSyncs = 8;
+
+    void Poll(int slot) {
+        ColliderEntry& e = colliders[slot];
+        if (e.polling) return;
+        Unwatch(slot);
+        e.polling = true;
+        e.stillSyncs = 0;
+        joining.push_back(slot);
+    }
+    // Watches the chain of a collider that stands still; it is no longer polled.
+    void Watch(int slot) {
+        ColliderEntry& e = colliders[slot];
+        e.polling = false;
+        for (const auto& l : e.chain) {
+            auto& list = watched[l.transform];
+            if (list.empty()) {
+                assert(!l.transform->observer() || l.transform->observer() == this);
+                l.transform->SetObserver(this);
+            }
+            list.push_back({slot, e.seq});
+        }
+    }
+    void Unwatch(int slot) {
+        const ColliderEntry& e = colliders[slot];
+        if (e.polling) return;
+        for (const auto& l : e.chain) {
+            auto it = watched.find(l.transform);
+            if (it == watched.end()) continue;
+            std::erase_if(it->second, [&](const Watcher& w) { return w.slot == slot && w.seq == e.seq; });
+            if (it->second.empty()) {
+                l.transform->SetObserver(nullptr);
+                watched.erase(it);
+            }
+        }
+    }
+    // Every collider watching `t` is polled again from the next sync on; `t` is no longer watched.
+    void Wake(Transform& t, bool gone) {
+        auto it = watched.find(&t);
+        if (it == watched.end()) return;
+        std::vector<Watcher> list = std::move(it->second);
+        watched.erase(it);
+        if (!gone) t.SetObserver(nullptr);
+        for (const Watcher& w : list) {
+            ColliderEntry& e = colliders[w.slot];
+            if (e.collider && e.seq == w.seq) Poll(w.slot);
+        }
+    }
+    void TransformWritten(Transform& t) override { Wake(t, false); }
+    void TransformGone(Transform& t) override { Wake(t, true); }
+    void TakeJoining() {
+        if (joining.empty()) return;
+        polled.insert(polled.end(), joining.begin(), joining.end());
+        joining.clear();
+        std::sort(polled.begin(), polled.end());
+        polled.erase(std::unique(polled.begin(), polled.end()), polled.end());
     }
 
     void Sync(Vector3 gravity) {
         // Attachments, then shapes (a rebuilt shape may dirty its body), then bodies, then poses.
-        for (size_t i = 0; i < colliders.size(); ++i)
-            if (colliders[i].collider && colliders[i].resolve) Resolve(static_cast<int>(i));
-        for (size_t i = 0; i < colliders.size(); ++i) {
+        TakeJoining();
+        for (int i : polled)
+            if (colliders[i].collider && colliders[i].resolve) Resolve(i);
+        size_t kept = 0;
+        for (int i : polled) {
             ColliderEntry& e = colliders[i];
-            if (!e.collider) continue;
-            if (!e.shapeDirty && Unmoved(e)) continue;
+            if (!e.collider || !e.polling) continue;  // a freed slot
+            if (!e.shapeDirty && Unmoved(e)) {
+                if (e.body < 0 && ++e.stillSyncs >= kStillSyncs)
+                    Watch(i);
+                else
+                    polled[kept++] = i;
+                continue;
+            }
+            e.stillSyncs = 0;
+            polled[kept++] = i;
             if (e.body >= 0 && !e.movedInBody)
                 e.movedInBody = e.shapeDirty || !UnmovedBelow(e, bodies[e.body].body->transform());
             ShapeFrame frame = FrameOf(*e.collider->transform(), e.offset);
@@ -441,18 +527,17 @@ struct PhysicsWorld::Impl {
             }
             Remember(e);
         }
+        polled.resize(kept);
         for (size_t i = 0; i < bodies.size(); ++i)
             if (bodies[i].body && bodies[i].dirty) RebuildBody(static_cast<int>(i));
         retiredShapes.clear();
         for (auto& b : bodies)
             if (b.body) PushBody(b, gravity);
         // Trees grown by insertion answer queries slowly; a level that was just built is rebalanced. Objects
-        // that come and go in a built level (pooled shots, wrecks) are left to the tree's own incremental
-        // upkeep unless they outnumber it.
-        if (addedSinceOptimize > std::max(16, world.getNumCollisionObjects() / 2)) {
-            broadphase.optimize();
-            addedSinceOptimize = 0;
-        }
+        // that come and go a few at a time in a built level (pooled shots, wrecks) are left to the tree's
+        // own incremental upkeep.
+        if (addedSinceSync > std::max(16, world.getNumCollisionObjects() / 2)) broadphase.optimize();
+        addedSinceSync = 0;
         dirty = false;
     }
 
@@ -530,6 +615,7 @@ void PhysicsWorld::Register(Collider& c) {
     e.collider = &c;
     e.seq = m.nextSeq++;
     c.slot_ = slot;
+    m.Poll(slot);
     m.dirty = true;
 }
 
@@ -538,6 +624,7 @@ void PhysicsWorld::Unregister(Collider& c) {
     int slot = c.slot_;
     if (slot < 0) return;
     m.DetachFromBody(slot);
+    m.Unwatch(slot);
     auto& e = m.colliders[slot];
     if (e.shape) m.retiredShapes.push_back(std::move(e.shape));
     e = Impl::ColliderEntry{};
@@ -563,8 +650,11 @@ void PhysicsWorld::Register(Rigidbody& b) {
     e.seq = m.nextSeq++;
     b.slot_ = slot;
     // Colliders below may now move with this body.
-    for (Collider* c : b.gameObject()->GetComponentsInChildren<Collider>())
-        if (c->slot_ >= 0) m.colliders[c->slot_].resolve = true;
+    for (Collider* c : b.gameObject()->GetComponentsInChildren<Collider>()) {
+        if (c->slot_ < 0) continue;
+        m.colliders[c->slot_].resolve = true;
+        m.Poll(c->slot_);
+    }
     m.dirty = true;
 }
 
@@ -577,12 +667,15 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
         m.colliders[c].body = -1;
         m.colliders[c].child = -1;
         m.colliders[c].resolve = true;
+        m.Poll(c);
     }
-    for (auto& c : m.colliders) {
+    for (size_t i = 0; i < m.colliders.size(); ++i) {
+        auto& c = m.colliders[i];
         if (c.collider && c.body == slot) {
             m.RemoveObject(c);
             c.body = -1;
             c.resolve = true;
+            m.Poll(static_cast<int>(i));
         }
     }
     if (e.rb) m.world.removeRigidBody(e.rb.get());
@@ -596,6 +689,7 @@ void PhysicsWorld::MarkDirty(Collider& c) {
     auto& e = impl_->colliders[c.slot_];
     e.shapeDirty = true;
     e.resolve = true;
+    impl_->Poll(c.slot_);
     impl_->dirty = true;
 }
 

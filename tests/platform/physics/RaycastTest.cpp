@@ -192,4 +192,58 @@ TEST_F(PhysicsRaycastTest, MovedCollidersAreSeenInTheNextFrame) {
     EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
 }
 
+// A collider that stood still for a while is no longer compared at each sync; every kind of move must
+// still reach it.
+TEST_F(PhysicsRaycastTest, CollidersThatStoodStillSeeEveryMove) {
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i) Physics::SyncTransforms();
+    };
+    GameObject* root = GameObject::Create("Root");
+    GameObject* middle = GameObject::Create("Middle");
+    middle->transform().SetParent(&root->transform());
+    GameObject* target = Box("Target", {0, 0, 10});
+    target->transform().SetParent(&middle->transform());
+    GameObject* other = Box("Other", {0, 0, 30});
+    other->transform().SetParent(&root->transform());
+    settle();
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 15));
+
+    target->transform().SetPosition({5, 0, 10});
+    Physics::SyncTransforms();
+    EXPECT_TRUE(Physics::Raycast({5, 0, 0}, {0, 0, 1}, 15));
+    settle();
+    // The top of the chain moves both colliders below it.
+    root->transform().SetPosition({0, 10, 0});
+    Physics::SyncTransforms();
+    EXPECT_TRUE(Physics::Raycast({5, 10, 0}, {0, 0, 1}, 15));
+    EXPECT_TRUE(Physics::Raycast({0, 10, 20}, {0, 0, 1}, 15));
+    settle();
+    // Scale and a new parent.
+    middle->transform().SetLocalScale({1, 1, 3});
+    Physics::SyncTransforms();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({5, 10, 0}, {0, 0, 1}, hit, 40));
+    EXPECT_NEAR(hit.distance, 28.5f, 1e-3f);
+    settle();
+    target->transform().SetParent(nullptr, false);
+    Physics::SyncTransforms();
+    EXPECT_TRUE(Physics::Raycast({5, 0, 0}, {0, 0, 1}, 15));
+    settle();
+    // A watched parent that goes away takes its collider with it; the rest stays hittable.
+    target->transform().SetParent(&middle->transform());
+    settle();
+    Object::DestroyImmediate(middle);
+    Physics::SyncTransforms();
+    EXPECT_FALSE(Physics::Raycast({5, 0, 0}, {0, 0, 1}, 15));
+    EXPECT_TRUE(Physics::Raycast({0, 10, 20}, {0, 0, 1}, 15));
+    // A collider switched off and on again while still is seen where it is now.
+    other->SetActive(false);
+    settle();
+    other->transform().SetPosition({0, 0, 30});
+    other->SetActive(true);
+    settle();
+    EXPECT_TRUE(Physics::Raycast({0, 0, 20}, {0, 0, 1}, 15));
+    EXPECT_FALSE(Physics::Raycast({0, 10, 20}, {0, 0, 1}, 15));
+}
+
 }  // namespace
