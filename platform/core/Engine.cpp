@@ -126,29 +126,53 @@ void Engine::RunFor(double seconds) {
 
 template <void (Component::*Step)(), uint8_t Unused>
 void Engine::RunStep() {
-    // Each step keeps the slots of the components that run it, in slot order, made again from the dense
-    // flags after any of them changed; most components (colliders, renderers) have no step at all. The
-    // flags are checked again per call, since a step may switch others off. Components added by a step
-    // join the end and wait for the next frame.
+    // Each step keeps the slots of the components that run it, in slot order; most components (colliders,
+    // renderers) have no step at all. The list follows the slots whose flags changed since it last ran,
+    // and is made again from the dense flags after the slots were renumbered or too many changed. The
+    // flags are checked again per call, since a step may switch others off (and a destroyed component's
+    // flags are cleared without a change being logged). Components added by a step join the end and wait
+    // for the next frame.
     StepList& list = stepLists_[std::countr_zero(Unused)];
+    auto runs = [this](uint32_t i) {
+        return (runFlags_[i] & (Component::kRunnable | Unused)) == Component::kRunnable;
+    };
     if (list.stamp != runFlagsStamp_) {
         list.slots.clear();
-        for (size_t i = 0; i < runFlags_.size(); ++i)
-            if ((runFlags_[i] & (Component::kRunnable | Unused)) == Component::kRunnable)
-                list.slots.push_back(static_cast<uint32_t>(i));
+        for (uint32_t i = 0; i < runFlags_.size(); ++i)
+            if (runs(i)) list.slots.push_back(i);
         list.stamp = runFlagsStamp_;
+    } else {
+        for (size_t k = list.seen; k < flagChanges_.size(); ++k) {
+            const uint32_t i = flagChanges_[k];
+            auto at = std::lower_bound(list.slots.begin(), list.slots.end(), i);
+            const bool listed = at != list.slots.end() && *at == i;
+            if (runs(i) && !listed) list.slots.insert(at, i);
+            if (!runs(i) && listed) list.slots.erase(at);
+        }
     }
+    list.seen = flagChanges_.size();
     const size_t n = list.slots.size();
     for (size_t k = 0; k < n; ++k) {
         const uint32_t i = list.slots[k];
-        if ((runFlags_[i] & (Component::kRunnable | Unused)) != Component::kRunnable) continue;
+        if (!runs(i)) continue;
         Component* c = components_[i];
         (c->*Step)();
         if (c->unusedSteps_ & ~runFlags_[i]) {
             runFlags_[i] |= c->unusedSteps_;
-            ++runFlagsStamp_;
+            FlagsChanged(i);
         }
     }
+}
+
+void Engine::FlagsChanged(uint32_t slot) {
+    // Past this many, remaking the lists from the flags is cheaper than following the changes.
+    constexpr size_t kMaxLoggedChanges = 1024;
+    if (flagChanges_.size() >= kMaxLoggedChanges) {
+        flagChanges_.clear();
+        ++runFlagsStamp_;
+        return;
+    }
+    flagChanges_.push_back(slot);
 }
 
 void Engine::SyncRunFlag(Component& c) {
@@ -156,8 +180,9 @@ void Engine::SyncRunFlag(Component& c) {
     uint8_t& f = runFlags_[c.slot_];
     const auto now = static_cast<uint8_t>((f & ~Component::kRunnable) |
                                           (c.live_ && c.started_ ? Component::kRunnable : 0));
-    if (now != f) ++runFlagsStamp_;
+    if (now == f) return;
     f = now;
+    FlagsChanged(static_cast<uint32_t>(c.slot_));
 }
 
 void Engine::FlushStarts() {
@@ -415,6 +440,7 @@ void Engine::Compact() {
     }
     components_.resize(kept);
     runFlags_.resize(kept);
+    flagChanges_.clear();
     ++runFlagsStamp_;
 }
 

@@ -124,6 +124,7 @@ private:
     void Enable(Component& c);
     void Disable(Component& c);
     void SyncRunFlag(Component& c);
+    void FlagsChanged(uint32_t slot);
     template <void (Component::*Step)(), uint8_t Unused>
     void RunStep();
     void DestroyNow(Object& object);
@@ -155,10 +156,12 @@ private:
     std::vector<GameObject*> objects_;    // creation order; null where destroyed
     std::vector<Component*> components_;  // creation order; null where destroyed
     std::vector<uint8_t> runFlags_;       // beside components_: runnable, and the steps it has not got
-    uint64_t runFlagsStamp_ = 0;          // changes with any of runFlags_ that matters to a step list
+    uint64_t runFlagsStamp_ = 0;          // changes when the step lists must be made again from runFlags_
+    std::vector<uint32_t> flagChanges_;   // slots whose runFlags_ changed since then, in order
     struct StepList {
         std::vector<uint32_t> slots;
         uint64_t stamp = ~uint64_t{0};
+        size_t seen = 0;  // flagChanges_ already followed
     };
     StepList stepLists_[8];  // by the bit of the step's "not got" flag
     std::vector<Ref<Component>> toStart_;
