@@ -41,6 +41,8 @@ RobotBehaviour::~RobotBehaviour() = default;
 IDamagable* RobotBehaviour::Target() const { return targetGuard_ ? target_ : nullptr; }
 
 void RobotBehaviour::SetTarget(IDamagable* target) {
+    // Aiming sets the same target every frame; the cast below is the costly part.
+    if (target && target == target_ && targetGuard_) return;
     target_ = target;
     targetGuard_ = dynamic_cast<Component*>(target);
     if (!targetGuard_) target_ = nullptr;
@@ -477,11 +479,7 @@ void RobotBehaviour::TurnAnimation(float currentTurnAngle) {
 }
 
 void RobotBehaviour::MoveDirtEffect(float effectValue) {
-    for (MeshRenderer* mesh : dirtEffectMeshes) {
-        glm::vec4 direction = mesh->material.GetVector("_Direction");
-        direction.z = 1 - effectValue / 10;
-        mesh->material.SetVector("_Direction", direction);
-    }
+    for (MeshRenderer* mesh : dirtEffectMeshes) mesh->material.Vector("_Direction").z = 1 - effectValue / 10;
 }
 
 }  // namespace GamePlay

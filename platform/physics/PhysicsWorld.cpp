@@ -326,7 +326,9 @@ struct PhysicsWorld::Impl : TransformObserver {
         ++addedSinceSync;
     }
 
-    void PushBody(BodyEntry& b, Vector3 gravity) {
+    // `forStep`: a step follows at once, and Bullet finds the bounds of every body (bodies never sleep) as
+    // the step begins, so they are left to it.
+    void PushBody(BodyEntry& b, Vector3 gravity, bool forStep) {
         Rigidbody& body = *b.body;
         btRigidBody& rb = *b.rb;
         const Transform& t = *body.transform();
@@ -349,7 +351,7 @@ struct PhysicsWorld::Impl : TransformObserver {
             // A kinematic body swept by MovePosition keeps its old interpolation pose, so Bullet gives it
             // the velocity of the move; any other change of place is a teleport.
             if (!(sweep && body.isKinematic())) rb.setInterpolationWorldTransform(pose);
-            world.updateSingleAabb(&rb);
+            if (!forStep) world.updateSingleAabb(&rb);
         }
         b.pushedPosition = position;
         b.pushedRotation = rotation;
@@ -371,7 +373,7 @@ struct PhysicsWorld::Impl : TransformObserver {
         }
         if (changed) {
             b.compound->recalculateLocalAabb();
-            world.updateSingleAabb(&rb);
+            if (!forStep) world.updateSingleAabb(&rb);
         }
 
         RigidbodyConstraints k = body.constraints();
@@ -495,7 +497,7 @@ struct PhysicsWorld::Impl : TransformObserver {
         polled.erase(std::unique(polled.begin(), polled.end()), polled.end());
     }
 
-    void Sync(Vector3 gravity) {
+    void Sync(Vector3 gravity, bool forStep) {
         // Attachments, then shapes (a rebuilt shape may dirty its body), then bodies, then poses.
         TakeJoining();
         for (int i : polled)
@@ -532,7 +534,7 @@ struct PhysicsWorld::Impl : TransformObserver {
             if (bodies[i].body && bodies[i].dirty) RebuildBody(static_cast<int>(i));
         retiredShapes.clear();
         for (auto& b : bodies)
-            if (b.body) PushBody(b, gravity);
+            if (b.body) PushBody(b, gravity, forStep);
         // Trees grown by insertion answer queries slowly; a level that was just built is rebalanced. Objects
         // that come and go a few at a time in a built level (pooled shots, wrecks) are left to the tree's
         // own incremental upkeep.
@@ -711,7 +713,7 @@ void PhysicsWorld::SetGravity(Vector3 value) { gravity_ = value; }
 // ---- stepping ----------------------------------------------------------------------------------
 
 void PhysicsWorld::SyncTransforms() {
-    impl_->Sync(gravity_);
+    impl_->Sync(gravity_, false);
     impl_->syncedFrame = engine_->frameCount();
     impl_->syncedStep = engine_->fixedStepCount();
 }
@@ -719,7 +721,7 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::PhysicsStep(float dt) {
     beforeStep.Invoke(dt);
     Impl& m = *impl_;
-    m.Sync(gravity_);
+    m.Sync(gravity_, true);
     m.world.stepSimulation(dt, 0);
     for (auto& b : m.bodies)
         if (b.body && b.rb) m.ReadBack(b);

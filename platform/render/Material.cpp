@@ -24,10 +24,10 @@ glm::vec4 Material::GetVector(std::string_view property) const {
     return it == vectors.end() ? glm::vec4(0) : it->second;
 }
 
-void Material::SetVector(std::string_view property, glm::vec4 value) {
+void Material::SetVector(std::string_view property, glm::vec4 value) { Vector(property) = value; }
+
+glm::vec4& Material::Vector(std::string_view property) {
     auto it = vectors.find(property);
-    if (it == vectors.end())
-        vectors.emplace(std::string(property), value);
-    else
-        it->second = value;
+    if (it == vectors.end()) it = vectors.emplace(std::string(property), glm::vec4(0)).first;
+    return it->second;
 }

@@ -36,4 +36,6 @@ struct Material {
     // The vector property, or zero when it is missing.
     glm::vec4 GetVector(std::string_view property) const;
     void SetVector(std::string_view property, glm::vec4 value);
+    // The vector property to read and write in place; a missing one is added as zero.
+    glm::vec4& Vector(std::string_view property);
 };
