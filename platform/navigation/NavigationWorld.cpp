@@ -77,6 +77,12 @@ void NavigationWorld::SetMesh(std::shared_ptr<NavMeshData> data) {
         data_.reset();
         return;
     }
+    // Three rounds of velocity sampling instead of the crowd's five. Each round halves the sampling
+    // radius round the best velocity so far, so the last two only fine-tune a course already chosen; they
+    // were two fifths of the cost of steering round others.
+    dtObstacleAvoidanceParams avoidance = *crowd_->getObstacleAvoidanceParams(0);
+    avoidance.adaptiveDepth = 3;
+    crowd_->setObstacleAvoidanceParams(0, &avoidance);
     for (auto& e : agents_)
         if (e.agent) Place(e, e.agent->transform()->position());
 }
