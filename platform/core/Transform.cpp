@@ -19,7 +19,11 @@ Vector3 Transform::SelfInversePoint(Vector3 p) const {
 }
 
 Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    if (!parent_) return localPosition_;
+    if (positionStamp_ != 0 && UnwrittenSince(positionStamp_)) return worldPosition_;
+    positionStamp_ = versions_.load(std::memory_order_relaxed);
+    worldPosition_ = parent_->TransformPoint(localPosition_);
+    return worldPosition_;
 }
 
 void Transform::SetPosition(Vector3 world) {
@@ -29,10 +33,13 @@ void Transform::SetPosition(Vector3 world) {
 
 Quaternion Transform::rotation() const {
     if (!parent_) return localRotation_;
+    if (rotationStamp_ != 0 && UnwrittenSince(rotationStamp_)) return worldRotation_;
+    rotationStamp_ = versions_.load(std::memory_order_relaxed);
     // Products of unit quaternions stay unit to within rounding: one normalisation at the end will do.
     Quaternion world = localRotation_;
     for (const Transform* t = parent_; t; t = t->parent_) world = t->localRotation_ * world;
-    return world.normalized();
+    worldRotation_ = world.normalized();
+    return worldRotation_;
 }
 
 void Transform::SetRotation(Quaternion world) {

@@ -123,6 +123,12 @@ private:
         return localPosition_ + localRotation_ * Vector3::Scale(localScale_, p);
     }
     Vector3 SelfInversePoint(Vector3 p) const;
+    // True when nothing up the chain was written since `stamp`, a value of the version counter.
+    bool UnwrittenSince(uint64_t stamp) const {
+        for (const Transform* t = this; t; t = t->parent_)
+            if (t->version_ > stamp) return false;
+        return true;
+    }
 
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
@@ -132,5 +138,12 @@ private:
     Vector3 localScale_ = Vector3::one();
     uint64_t version_ = 0;
     TransformObserver* observer_ = nullptr;
+    // The world position and rotation as last computed, and the version counter just before (0: never).
+    // Objects read the same robot part many times between writes; comparing versions up the chain is far
+    // cheaper than the arithmetic, and gives the very same numbers.
+    mutable Vector3 worldPosition_;
+    mutable Quaternion worldRotation_;
+    mutable uint64_t positionStamp_ = 0;
+    mutable uint64_t rotationStamp_ = 0;
     static inline std::atomic<uint64_t> versions_{0};
 };

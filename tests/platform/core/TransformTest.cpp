@@ -61,6 +61,37 @@ TEST_F(TransformTest, SetParentKeepsTheWorldPoseOrTheLocalOne) {
     EXPECT_EQ(parent->transform().Find("b"), &b->transform());
 }
 
+// World values read once are kept; every kind of write up the chain must still show in the next read.
+TEST_F(TransformTest, WorldValuesFollowEveryWriteUpTheChain) {
+    GameObject* top = GameObject::Create("top");
+    GameObject* middle = GameObject::Create("middle", &top->transform());
+    GameObject* leaf = GameObject::Create("leaf", &middle->transform());
+    leaf->transform().SetLocalPosition({0, 0, 1});
+    Transform& t = leaf->transform();
+    ExpectNear(t.position(), {0, 0, 1});
+
+    top->transform().SetPosition({5, 0, 0});
+    ExpectNear(t.position(), {5, 0, 1});
+    middle->transform().SetLocalRotation(Quaternion::Euler(0, 90, 0));
+    ExpectNear(t.position(), {6, 0, 0});
+    ExpectNear(t.forward(), {1, 0, 0});
+    top->transform().SetLocalScale({3, 3, 3});
+    ExpectNear(t.position(), {8, 0, 0});
+    top->transform().Rotate({0, 90, 0});
+    ExpectNear(t.forward(), {0, 0, -1});
+    ExpectNear(t.position(), {5, 0, -3});
+    t.SetLocalPosition({0, 0, 2});
+    ExpectNear(t.position(), {5, 0, -6});
+
+    GameObject* other = GameObject::Create("other");
+    other->transform().SetPosition({0, 10, 0});
+    middle->transform().SetParent(&other->transform(), false);
+    ExpectNear(t.position(), {2, 10, 0});
+    ExpectNear(t.forward(), {1, 0, 0});
+    middle->transform().SetParent(nullptr, false);
+    ExpectNear(t.position(), {2, 0, 0});
+}
+
 TEST_F(TransformTest, ActivationFollowsReparenting) {
     GameObject* off = GameObject::Create("off");
     off->SetActive(false);
