@@ -54,18 +54,18 @@ TEST_F(SoundControllerTest, TheMusicLoopsAndSwitchesBetweenTheLobbyAndTheBattle)
 
 TEST_F(SoundControllerTest, EachInterfaceSoundPlaysItsClipOnceWithoutCuttingTheOthers) {
     struct Case {
-        void (SoundController::*play)();
+        void (*play)(SoundController&);
         AudioSource* SoundController::*source;
         std::string clip;
     };
     const Case cases[] = {
-        {&SoundController::PlayClickSound, &SoundController::clickSource, "click"},
-        {&SoundController::PlayAcceptSound, &SoundController::acceptSource, "accept"},
-        {&SoundController::PlayDeclineSound, &SoundController::declineSource, "decline"},
-        {&SoundController::PlayPurchaseSound, &SoundController::purchaseSource, "purchase"},
+        {[](SoundController& s) { s.PlayClickSound(); }, &SoundController::clickSource, "click"},
+        {[](SoundController& s) { s.PlayAcceptSound(); }, &SoundController::acceptSource, "accept"},
+        {[](SoundController& s) { s.PlayDeclineSound(); }, &SoundController::declineSource, "decline"},
+        {[](SoundController& s) { s.PlayPurchaseSound(); }, &SoundController::purchaseSource, "purchase"},
     };
     for (const Case& c : cases) {
-        (sounds->*c.play)();
+        c.play(*sounds);
         AudioSource* source = sounds->*c.source;
         EXPECT_EQ(source->clip, c.clip);
         EXPECT_FALSE(source->loop);
