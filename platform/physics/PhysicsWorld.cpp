@@ -143,7 +143,25 @@ struct PhysicsWorld::Impl : TransformObserver {
     btDbvtBroadphase broadphase;
     std::vector<std::pair<const btDbvtNode*, btScalar>> rayStack;  // kept between ray casts
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    // Only rigid bodies are ever awake here: collider objects are static or kinematic and sleep, and the
+    // sync moves their bounds itself. Bullet's own pass would look at every collider of the level at each
+    // step to find the few bodies; this one takes them from the body table, in the order of the world's
+    // array as Bullet does.
+    struct World : btDiscreteDynamicsWorld {
+        using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+        const std::vector<BodyEntry>* bodies = nullptr;
+        std::vector<btRigidBody*> awake;
+        void updateAabbs() override {
+            awake.clear();
+            for (const BodyEntry& b : *bodies)
+                if (b.rb && b.rb->isActive()) awake.push_back(b.rb.get());
+            std::sort(awake.begin(), awake.end(), [](const btRigidBody* a, const btRigidBody* b) {
+                return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
+            for (btRigidBody* body : awake) updateSingleAabb(body);
+        }
+    };
+    World world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter{this};
 
     std::vector<ColliderEntry> colliders;
@@ -167,6 +185,7 @@ struct PhysicsWorld::Impl : TransformObserver {
     std::vector<std::pair<int, int>> touching;  // collider slot pairs of trigger contacts, sorted
 
     Impl() {
+        world.bodies = &bodies;
         world.getPairCache()->setOverlapFilterCallback(&filter);
         // Collider objects sleep and have their bounds updated here when they move; bodies stay awake.
         world.setForceUpdateAllAabbs(false);
