@@ -29,4 +29,8 @@ uint32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {
     return mask;
 }
 
-uint32_t LayerMask::DefaultRaycastLayers() { return kEverything & ~(1u << NameToLayer("Ignore Raycast")); }
+uint32_t LayerMask::DefaultRaycastLayers() {
+    // The names are fixed, and every ray cast asks.
+    static const uint32_t mask = kEverything & ~(1u << NameToLayer("Ignore Raycast"));
+    return mask;
+}
