@@ -78,8 +78,8 @@ void NavigationWorld::SetMesh(std::shared_ptr<NavMeshData> data) {
         return;
     }
     // Three rounds of velocity sampling instead of the crowd's five. Each round halves the sampling
-    // radius round the best velocity so far, so the last two only fine-tune a course already chosen; they
-    // were two fifths of the cost of steering round others.
+    // radius round the best velocity so far, so the last two only fine-tune a course already chosen, at
+    // the cost of two more rounds of samples.
     dtObstacleAvoidanceParams avoidance = *crowd_->getObstacleAvoidanceParams(0);
     avoidance.adaptiveDepth = 3;
     crowd_->setObstacleAvoidanceParams(0, &avoidance);

@@ -468,6 +468,11 @@ struct PhysicsWorld::Impl : TransformObserver {
         e.stillSyncs = 0;
         joining.push_back(slot);
     }
+    // The collider's attachment to a body is worked out again at the next sync.
+    void Reattach(int slot) {
+        colliders[slot].resolve = true;
+        Poll(slot);
+    }
     // Watches the chain of a collider that stands still; it is no longer polled.
     void Watch(int slot) {
         ColliderEntry& e = colliders[slot];
@@ -671,11 +676,8 @@ void PhysicsWorld::Register(Rigidbody& b) {
     e.seq = m.nextSeq++;
     b.slot_ = slot;
     // Colliders below may now move with this body.
-    for (Collider* c : b.gameObject()->GetComponentsInChildren<Collider>()) {
-        if (c->slot_ < 0) continue;
-        m.colliders[c->slot_].resolve = true;
-        m.Poll(c->slot_);
-    }
+    for (Collider* c : b.gameObject()->GetComponentsInChildren<Collider>())
+        if (c->slot_ >= 0) m.Reattach(c->slot_);
     m.dirty = true;
 }
 
@@ -687,16 +689,14 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
     for (int c : e.children) {
         m.colliders[c].body = -1;
         m.colliders[c].child = -1;
-        m.colliders[c].resolve = true;
-        m.Poll(c);
+        m.Reattach(c);
     }
     for (size_t i = 0; i < m.colliders.size(); ++i) {
         auto& c = m.colliders[i];
         if (c.collider && c.body == slot) {
             m.RemoveObject(c);
             c.body = -1;
-            c.resolve = true;
-            m.Poll(static_cast<int>(i));
+            m.Reattach(static_cast<int>(i));
         }
     }
     if (e.rb) m.world.removeRigidBody(e.rb.get());
@@ -709,8 +709,7 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
 void PhysicsWorld::MarkDirty(Collider& c) {
     auto& e = impl_->colliders[c.slot_];
     e.shapeDirty = true;
-    e.resolve = true;
-    impl_->Poll(c.slot_);
+    impl_->Reattach(c.slot_);
     impl_->dirty = true;
 }
 

@@ -63,8 +63,15 @@ protected:
 
     // Loads the battle screen on the battlefield `mapName` + "0" and runs it until "CreateGame".
     void StartBattle(const std::string& mapName = "TestField") {
+        LoadBattle(mapName);
+        if (!HasFatalFailure()) RunToCreateGame();
+    }
+    // The two halves of StartBattle, for a fixture that sets the screen up in between.
+    void LoadBattle(const std::string& mapName) {
         ASSERT_TRUE(engine.LoadSceneNow(BattleScene::kSceneName));
         FindObjectOfType<MapManager>()->mapName = mapName;
+    }
+    void RunToCreateGame() {
         EventManager::StartListening(EventManagerDataBase::b_CreateGame,
                                      EventManager::BoolListener(this, [this](bool) { created = true; }));
         RunUntil([this] { return created; }, 5);

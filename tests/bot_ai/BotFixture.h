@@ -29,18 +29,13 @@ protected:
 
     // Loads the battle screen on `mapName` + "0" with `bots` roster bots and runs it until "CreateGame".
     void StartBots(int bots, const std::string& mapName = "TestField", bool rosterEnabled = true) {
-        ASSERT_TRUE(engine.LoadSceneNow(BattleScene::kSceneName));
-        FindObjectOfType<MapManager>()->mapName = mapName;
+        LoadBattle(mapName);
+        if (HasFatalFailure()) return;
         roster = FindObjectOfType<BotsManager>();
         ASSERT_NE(roster, nullptr);
         roster->botsCount = bots;
         roster->SetEnabled(rosterEnabled);
-        EventManager::StartListening(EventManagerDataBase::b_CreateGame,
-                                     EventManager::BoolListener(this, [this](bool) { created = true; }));
-        RunUntil([this] { return created; }, 5);
-        ASSERT_TRUE(created);
-        match = GamePlayManager::Instance();
-        ASSERT_NE(match, nullptr);
+        RunToCreateGame();
     }
 
     EnemyControll* Bot(int playerId) {
