@@ -1,25 +1,20 @@
 // brasmoria: the game client. With a display it plays in a window; --headless runs the same logic on a
 // virtual clock with no window and no sound, for simulations, tests and benchmarks.
-#include "PlayerInfoManager.h"
+#include "Composition.h"
 #include "ProgramOptions.h"
-#include "ar_view/BattleView.h"
-#include "battle/ArenaContent.h"
-#include "battle/Autopilot.h"
-#include "battle/BattleScene.h"
-#include "battle/ButtonUsageManager.h"
-#include "battle/Content.h"
-#include "battle/GamePlayConstants.h"
-#include "battle/PlayerManager.h"
-#include "battle/RobotTemplates.h"
-#include "battle/SingleScorePanel.h"
-#include "bot_ai/BotAi.h"
-#include "lobby/GameModeInterfaceCorrection.h"
+#include "battle/content/ArenaContent.h"
+#include "battle/content/Content.h"
+#include "battle/content/RobotTemplates.h"
+#include "battle/hud/ButtonUsageManager.h"
+#include "battle/match/BattleScene.h"
+#include "battle/match/GamePlayConstants.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Settings.h"
 #include "platform/input/InputSystem.h"
-#include "platform/render/RenderSystem.h"
-#include "platform/render/Window.h"
+#include "platform/render/gl/RenderSystem.h"
+#include "platform/render/gl/Window.h"
+#include "profile/PlayerInfoManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -101,16 +96,7 @@ int main(int argc, char** argv) {
     if (auto status = ParseProgramOptions(argc, argv, options)) return *status;
     Debug::SetLevel(options.logLevel);
     if (!ApplySettings(options)) return 2;
-    if (!GamePlay::LoadContent(options.contentDir)) {
-        std::fprintf(stderr, "brasmoria: the content in %s has faults (see the lines above)\n",
-                     options.contentDir.c_str());
-        return 1;
-    }
-    if (!BotAi::Install(options.contentDir)) {
-        std::fprintf(stderr, "brasmoria: the bots' state graph in %s has faults (see the lines above)\n",
-                     options.contentDir.c_str());
-        return 1;
-    }
+    if (!Game::Load(options.contentDir)) return 1;
 
     if (!SceneManager::HasScene(options.scene)) {
         std::fprintf(stderr, "brasmoria: unknown scene '%s' (scenes: %s)\n", options.scene.c_str(),
@@ -118,10 +104,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!CheckBattleChoice(options)) return 2;
-    GamePlay::PlayerManager::Install();
-    BattleView::Install();
-    GameModeInterfaceCorrection::Install();
-    if (options.autopilot) GamePlay::Autopilot::Install();
+    Game::Compose({.autopilot = options.autopilot});
 
     // A screenshot of a counted run is taken on the virtual clock, so that frame N shows the same moment
     // of the game however fast the machine draws.
@@ -176,12 +159,7 @@ int main(int argc, char** argv) {
 
     if (!engine.LoadSceneNow(options.scene)) return 1;
     const bool battle = options.scene == GamePlay::BattleScene::kSceneName;
-    // The panel is looked for until found, not in every frame of the battle.
-    Ref<GamePlay::SingleScorePanel> panel;
-    auto resultShown = [&] {
-        if (!panel) panel = GameObject::FindObjectOfType<GamePlay::SingleScorePanel>();
-        return panel && panel->IsShown();
-    };
+    Game::BattleResult result;
     auto drawFromHere = [&] {
         if (drawLastOnly && render) engine.AddSystem(render.get());
     };
@@ -199,8 +177,7 @@ int main(int argc, char** argv) {
         // A headless battle plays to its result.
         const double limit = GamePlay::GamePlayConstants::GetGameTime() +
                              GamePlay::GamePlayConstants::GetPreparationTime() + kResultGrace;
-        while (!resultShown() && !engine.quitRequested() && Time::timeAsDouble() < limit) engine.RunFrame();
-        if (!resultShown()) {
+        if (!Game::PlayToResult(engine, result, limit)) {
             std::fprintf(stderr, "brasmoria: the battle did not reach its result in %.0f game seconds\n",
                          limit);
             return 1;
@@ -215,6 +192,6 @@ int main(int argc, char** argv) {
     }
     Debug::Log("frames: {}, game time: {:.2f} s, state hash: {:016x}", engine.frameCount(),
                static_cast<double>(engine.timeNs()) / Engine::kNanos, engine.StateHash());
-    if (battle && resultShown()) PrintResult(*panel);
+    if (battle && result.Shown()) PrintResult(*result.panel());
     return 0;
 }

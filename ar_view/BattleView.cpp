@@ -7,9 +7,9 @@
 #include "Joystick.h"
 #include "MoveJoystickPosition.h"
 
-#include "battle/BattleScene.h"
-#include "battle/DeathCameraEffect.h"
-#include "battle/HUD.h"
+#include "battle/hud/DeathCameraEffect.h"
+#include "battle/hud/HUD.h"
+#include "battle/match/BattleScene.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -79,5 +79,3 @@ void BattleView::Build() {
     else
         Debug::LogError("BattleView: the battle screen has no HUD; the battle has no touch controls");
 }
-
-void BattleView::Install() { GamePlay::BattleScene::AddBuilder("BattleView", &BattleView::Build); }

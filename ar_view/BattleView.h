@@ -1,5 +1,5 @@
 #pragma once
-// The battle's view and touch controls, added to every battle screen built once Install ran:
+// The battle's view and touch controls, built into the battle screen by the game's composition:
 // - "Cameras" with ChangingCameras, switched by the map loader;
 // - "Main Camera" (tag "MainCamera"): Camera, AudioListener, the follow camera bound to the local robot
 //   and the death shake; active in 3D;
@@ -17,7 +17,6 @@ struct BattleView {
     static constexpr Vector3 kCameraOffset{0, 50, -45};
     static constexpr Vector3 kSunAngles{50, 30, 0};  // the light's pitch and yaw, degrees
 
-    static void Install();
     // Builds the objects into the battle screen being built (the HUD must already be there).
     static void Build();
 };

@@ -1,8 +1,8 @@
 #include "ChangingCameras.h"
 
-#include "battle/GameInfo.h"
-#include "battle/MapManager.h"
-#include "battle/PlayerController.h"
+#include "battle/match/GameInfo.h"
+#include "battle/match/MapManager.h"
+#include "battle/player/PlayerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Collider.h"

@@ -2,9 +2,9 @@
 
 #include "CompleteCameraController.h"
 
-#include "battle/EventManager.h"
-#include "battle/GamePlayManager.h"
-#include "battle/RobotBehaviour.h"
+#include "battle/match/EventManager.h"
+#include "battle/match/GamePlayManager.h"
+#include "battle/robot/RobotBehaviour.h"
 #include "platform/core/GameObject.h"
 
 using GamePlay::EventManager;

@@ -1,7 +1,7 @@
 #include "InputRobotRotation.h"
 
-#include "battle/GameInfo.h"
-#include "battle/PlayerController.h"
+#include "battle/match/GameInfo.h"
+#include "battle/player/PlayerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"

@@ -2,7 +2,7 @@
 
 #include "Joystick.h"
 
-#include "battle/GameInfo.h"
+#include "battle/match/GameInfo.h"
 #include "platform/core/GameObject.h"
 
 void MoveJoystickPosition::Start() {

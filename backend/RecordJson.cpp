@@ -1,4 +1,4 @@
-#include "backend/RecordJson.h"
+#include "RecordJson.h"
 
 #include "platform/core/Log.h"
 

@@ -6,7 +6,7 @@
 // battle falls back to its constants when `battle_params` or `relay` is absent, the hangar hides prices when
 // `prices.units` is absent). A text that was absent or null reads as "". Lists keep the server's order;
 // for robots and arenas the position is the number. Maps are looked up by key only, so they are std::map.
-#include "backend/RecordJson.h"
+#include "RecordJson.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "backend/Rpc.h"
+#include "Rpc.h"
 
 #include <utility>
 #include <vector>

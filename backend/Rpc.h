@@ -6,8 +6,8 @@
 //   event   backend -> client  {"method":"match.status","params":{...}}
 //
 // A message is an event exactly when it carries a non-null "method"; anything else is a result.
-#include "backend/RecordJson.h"
-#include "backend/Records.h"
+#include "RecordJson.h"
+#include "Records.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,11 +3,9 @@
 #include "BotGraph.h"
 #include "StateController.h"
 
-#include "battle/BattleScene.h"
-#include "battle/BotsManager.h"
-#include "battle/EnemyControll.h"
-#include "battle/PlayerFinder.h"
-#include "battle/RobotClasses.h"
+#include "battle/content/RobotClasses.h"
+#include "battle/match/BotsManager.h"
+#include "battle/robot/EnemyControll.h"
 #include "platform/core/GameObject.h"
 
 namespace BotAi {
@@ -34,18 +32,14 @@ void MakeBot(GameObject& robot, const GamePlay::RobotTemplateValues& values,
     machine->currentState = machine->graph ? machine->graph->initialState : nullptr;
 }
 
-void BuildBattleObjects() {
-    GameObject::Create("BotsManager")->AddComponent<GamePlay::BotsManager>();
-    GameObject::Create("PlayerFinder")->AddComponent<GamePlay::PlayerFinder>();
-}
-
 }  // namespace
+
+void BuildRoster() { GameObject::Create("BotsManager")->AddComponent<GamePlay::BotsManager>(); }
 
 bool Install(const std::filesystem::path& contentDir) {
     const bool loaded = BotGraph::Load(contentDir);
     BattleFactory();
     GamePlay::RobotClasses::Register("EnemyControll", &MakeBot);
-    GamePlay::BattleScene::AddBuilder("bots", &BuildBattleObjects);
     return loaded;
 }
 

@@ -3,7 +3,7 @@
 #include "Actions.h"
 #include "Decisions.h"
 
-#include "battle/ContentReader.h"
+#include "battle/content/ContentReader.h"
 #include "platform/core/Log.h"
 
 #include <fmt/format.h>

@@ -2,8 +2,8 @@
 
 #include "StateController.h"
 
-#include "battle/FieldOfView.h"
-#include "battle/RobotInterfaces.h"
+#include "battle/robot/FieldOfView.h"
+#include "battle/robot/RobotInterfaces.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"

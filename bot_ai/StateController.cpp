@@ -1,7 +1,7 @@
 #include "StateController.h"
 
-#include "battle/FieldOfView.h"
-#include "match_net/ClientThing.h"
+#include "battle/net/ClientThing.h"
+#include "battle/robot/FieldOfView.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/navigation/NavMeshAgent.h"

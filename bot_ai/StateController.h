@@ -6,7 +6,7 @@
 #include "BotGraph.h"
 #include "StateMachine.h"
 
-#include "battle/EnemyControll.h"
+#include "battle/robot/EnemyControll.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/math/Vector.h"

@@ -1,9 +1,9 @@
 #include "GameModeInterfaceCorrection.h"
 
-#include "battle/BattleScene.h"
-#include "battle/EventManager.h"
-#include "battle/GameInfo.h"
-#include "battle/HUD.h"
+#include "battle/hud/HUD.h"
+#include "battle/match/BattleScene.h"
+#include "battle/match/EventManager.h"
+#include "battle/match/GameInfo.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/ui/RectTransform.h"
@@ -40,16 +40,14 @@ void GameModeInterfaceCorrection::OnEndGame(bool) {
     if (backButton) backButton->SetActive(false);
 }
 
-void GameModeInterfaceCorrection::Install() {
-    GamePlay::BattleScene::AddBuilder("GameModeInterfaceCorrection", [] {
-        auto* hud = FindObjectOfType<GamePlay::HUD>(true);
-        if (!hud) {
-            Debug::LogError("GameModeInterfaceCorrection: the battle screen has no HUD to adjust");
-            return;
-        }
-        auto* correction =
-            GameObject::Create("GameModeInterfaceCorrection")->AddComponent<GameModeInterfaceCorrection>();
-        correction->backButton = hud->backButton;
-        correction->matchLog = hud->matchLog;
-    });
+void GameModeInterfaceCorrection::Build() {
+    auto* hud = FindObjectOfType<GamePlay::HUD>(true);
+    if (!hud) {
+        Debug::LogError("GameModeInterfaceCorrection: the battle screen has no HUD to adjust");
+        return;
+    }
+    auto* correction =
+        GameObject::Create("GameModeInterfaceCorrection")->AddComponent<GameModeInterfaceCorrection>();
+    correction->backButton = hud->backButton;
+    correction->matchLog = hud->matchLog;
 }

@@ -13,8 +13,8 @@ public:
     GameObject* backButton = nullptr;
     GameObject* matchLog = nullptr;  // the kill feed
 
-    // Adds one to every battle screen built from now on, bound to the HUD's back button and kill feed.
-    static void Install();
+    // Builds one into the battle screen being built, bound to the HUD's back button and kill feed.
+    static void Build();
 
 protected:
     void Awake() override;

@@ -1,7 +1,7 @@
 // Loads every content file, builds every battlefield and every robot template headless, and prints
 // one line per problem. Exit status 1 when there is any.
-#include "battle/Content.h"
-#include "battle/ContentCheck.h"
+#include "battle/content/Content.h"
+#include "battle/content/ContentCheck.h"
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"

@@ -2,15 +2,11 @@
 // clock after the countdown, each battle played to its result panel. Prints the simulated seconds per
 // wall second over all battles and the peak resident memory of the process, each next to its goal, and
 // the same speed over the thread's processor time, which a busy or throttled machine disturbs less.
-#include "app/PlayerInfoManager.h"
-#include "ar_view/BattleView.h"
-#include "battle/Autopilot.h"
-#include "battle/BattleScene.h"
-#include "battle/Content.h"
-#include "battle/SingleScorePanel.h"
-#include "bot_ai/BotAi.h"
-#include "lobby/GameModeInterfaceCorrection.h"
+#include "app/Composition.h"
+#include "battle/content/Content.h"
+#include "battle/match/BattleScene.h"
 #include "platform/core/Runtime.h"
+#include "profile/PlayerInfoManager.h"
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -43,14 +39,8 @@ double PlayBattle(int arena, uint64_t seed) {
     Random::InitState(seed);
     PlayerInfoManager::inst()->activeArena = arena;
     if (!engine.LoadSceneNow(GamePlay::BattleScene::kSceneName)) return 0;
-    // The panel is looked for until found, not in every frame of the battle.
-    Ref<GamePlay::SingleScorePanel> panel;
-    auto shown = [&] {
-        if (!panel) panel = GameObject::FindObjectOfType<GamePlay::SingleScorePanel>();
-        return panel && panel->IsShown();
-    };
-    while (!shown() && Time::timeAsDouble() < kGameLimit) engine.RunFrame();
-    return shown() ? Time::timeAsDouble() : 0;
+    Game::BattleResult result;
+    return Game::PlayToResult(engine, result, kGameLimit) ? Time::timeAsDouble() : 0;
 }
 
 void BM_FullBattle(benchmark::State& state) {
@@ -85,15 +75,8 @@ int main(int argc, char** argv) {
     sched_setaffinity(0, sizeof(one), &one);
 
     Debug::SetLevel(LogLevel::Warning);
-    if (!GamePlay::LoadContent(GamePlay::DefaultContentDirectory()) ||
-        !BotAi::Install(GamePlay::DefaultContentDirectory())) {
-        std::fprintf(stderr, "bench_battle: the content has faults\n");
-        return 1;
-    }
-    GamePlay::Autopilot::Install();
-    // The battle screen as the program builds it: the camera rig and the stick, dial and back button.
-    BattleView::Install();
-    GameModeInterfaceCorrection::Install();
+    if (!Game::Load(GamePlay::DefaultContentDirectory())) return 1;
+    Game::Compose({.autopilot = true});
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,9 +4,9 @@
 //     thread measured in the same run (echo_ratio: relay / echo),
 //   - the relay client's time per received message and heap allocations per received and per sent
 //     message (both should be 0).
-#include "match_net/MyRelay.h"
 #include "platform/core/Log.h"
 #include "platform/net/Poll.h"
+#include "relay_net/MyRelay.h"
 #include "servers/relay/RelayServer.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 #include "NavMesh.h"
 
+#include "NavMeshSurface.h"
 #include "NavigationWorld.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/math/Mathf.h"
-#include "platform/navigation/NavMeshSurface.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 

@@ -3,10 +3,10 @@
 // object (once; later enables reuse it) and puts it in use; when disabled or destroyed it takes it out
 // of use. Agents on a mesh that goes away stop; they join the next mesh put in use. A battlefield moved
 // as a whole after the build (placed on a detected floor) has its mesh built again where it now is.
+#include "NavMesh.h"
 #include "platform/core/Component.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
-#include "platform/navigation/NavMesh.h"
 
 #include <memory>
 

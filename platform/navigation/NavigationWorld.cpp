@@ -1,11 +1,11 @@
 #include "NavigationWorld.h"
 
+#include "NavMeshAgent.h"
+#include "NavMeshSurface.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/math/Mathf.h"
-#include "platform/navigation/NavMeshAgent.h"
-#include "platform/navigation/NavMeshSurface.h"
 #include "platform/physics/PhysicsWorld.h"
 
 #include <DetourCommon.h>

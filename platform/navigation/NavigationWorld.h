@@ -2,9 +2,9 @@
 // The navigation state of one engine: the mesh in use, its query object and the crowd that moves the
 // agents. Internal to platform/navigation. An engine service, made on first use and destroyed with its
 // engine; it steps the crowd at the start of each physics step of the same engine.
+#include "NavMesh.h"
 #include "platform/core/Engine.h"
 #include "platform/math/Vector.h"
-#include "platform/navigation/NavMesh.h"
 
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>

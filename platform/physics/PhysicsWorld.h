@@ -8,11 +8,11 @@
 // exactly dt in one substep, dynamic bodies' poses go back to their transforms, then OnTriggerEnter
 // reaches every live component of both objects of each trigger contact that began in this step (and of
 // the objects of their bodies, when those differ).
+#include "Physics.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Layers.h"
 #include "platform/math/Vector.h"
-#include "platform/physics/Physics.h"
 
 #include <cstdint>
 #include <memory>

@@ -7,9 +7,9 @@
 // Afterwards a message counts only with the member's own auth token, from the endpoint or stream
 // bound to that member; everything else is dropped and counted, and never reaches another member.
 // Single-threaded: one thread calls everything except TakeResults and stats().
-#include "match_net/RelayClock.h"
-#include "match_net/RelayProtocol.h"
 #include "platform/net/Address.h"
+#include "relay_net/RelayClock.h"
+#include "relay_net/RelayProtocol.h"
 
 #include <array>
 #include <atomic>

@@ -2,20 +2,23 @@
 // loader, the follow camera on the local robot, and the stick and the dial on the HUD driving the robot.
 #include "UiScene.h"
 
-#include "app/PlayerInfoManager.h"
+#include "app/Composition.h"
+#include "battle/match/BotsManager.h"
+
 #include "ar_view/BattleView.h"
 #include "ar_view/ChangingCameras.h"
 #include "ar_view/CompleteCameraController.h"
 #include "ar_view/InputRobotRotation.h"
 #include "ar_view/Joystick.h"
-#include "battle/DeathCameraEffect.h"
-#include "battle/HUD.h"
-#include "battle/PlayerController.h"
-#include "battle/PlayerManager.h"
+#include "battle/hud/DeathCameraEffect.h"
+#include "battle/hud/HUD.h"
+#include "battle/player/PlayerController.h"
+#include "battle/player/PlayerManager.h"
 #include "lobby/GameModeInterfaceCorrection.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/ui/VirtualInput.h"
+#include "profile/PlayerInfoManager.h"
 #include "tests/battle/BattleFixture.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +33,7 @@ class BattleViewTest : public BattleFixture {
 protected:
     static void SetUpTestSuite() {
         BattleFixture::SetUpTestSuite();
-        PlayerManager::Install();
-        BattleView::Install();
-        GameModeInterfaceCorrection::Install();
+        Game::Compose({});
     }
 
     void SetUp() override {
@@ -41,8 +42,12 @@ protected:
     }
 
     // Starts the battle and runs to the local robot's first spawn.
+    // The local robot alone: the roster stays off.
     void StartWithLocalRobot() {
-        StartBattle();
+        LoadBattle("TestField");
+        if (HasFatalFailure()) return;
+        FindObjectOfType<BotsManager>()->SetEnabled(false);
+        RunToCreateGame();
         RunUntil(
             [this] { return match->GetPlayerRobot() && match->GetPlayerRobot()->gameObject()->activeSelf(); },
             10);

@@ -1,12 +1,12 @@
-#include "app/PlayerInfoManager.h"
 #include "ar_view/ChangingCameras.h"
-#include "battle/EventManager.h"
-#include "battle/MapManager.h"
-#include "battle/PlayerController.h"
+#include "battle/match/EventManager.h"
+#include "battle/match/MapManager.h"
+#include "battle/player/PlayerController.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/services/ArKit.h"
+#include "profile/PlayerInfoManager.h"
 
 #include <gtest/gtest.h>
 

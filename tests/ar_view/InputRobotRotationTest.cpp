@@ -1,8 +1,8 @@
 #include "UiScene.h"
 
-#include "app/PlayerInfoManager.h"
 #include "ar_view/InputRobotRotation.h"
 #include "platform/ui/VirtualInput.h"
+#include "profile/PlayerInfoManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "UiScene.h"
 
-#include "app/PlayerInfoManager.h"
 #include "ar_view/Joystick.h"
 #include "ar_view/MoveJoystickPosition.h"
 #include "platform/ui/VirtualInput.h"
+#include "profile/PlayerInfoManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "battle/ArenaContent.h"
-#include "battle/Content.h"
-#include "battle/ContentCheck.h"
-#include "battle/SpawnPointsManager.h"
+#include "battle/content/ArenaContent.h"
+#include "battle/content/Content.h"
+#include "battle/content/ContentCheck.h"
+#include "battle/match/SpawnPointsManager.h"
 
 #include "platform/core/Runtime.h"
 #include "platform/navigation/NavMesh.h"

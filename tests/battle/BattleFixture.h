@@ -2,15 +2,15 @@
 // A battle on the real runtime, physics and content: the battle screen "2_GameSceneMain" with a small
 // test battlefield "TestField0" (a floor, a wall to the north, four spawn points in a row facing it), or a
 // content battlefield. Robots are made through the match controller, as the players and bots will be.
-#include "battle/ArenaContent.h"
-#include "battle/BattleScene.h"
-#include "battle/Content.h"
-#include "battle/EventManager.h"
-#include "battle/GamePlayManager.h"
-#include "battle/MapManager.h"
-#include "battle/RobotBehaviour.h"
+#include "battle/content/ArenaContent.h"
+#include "battle/content/Content.h"
+#include "battle/match/BattleScene.h"
+#include "battle/match/EventManager.h"
+#include "battle/match/GamePlayManager.h"
+#include "battle/match/MapManager.h"
+#include "battle/robot/RobotBehaviour.h"
 
-#include "match_net/ClientThing.h"
+#include "battle/net/ClientThing.h"
 #include "platform/core/Runtime.h"
 
 #include <gtest/gtest.h>

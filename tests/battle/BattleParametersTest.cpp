@@ -1,9 +1,9 @@
-#include "app/PlayerInfoManager.h"
-#include "battle/GameInfo.h"
-#include "battle/GamePlayConstants.h"
-#include "battle/RobotsConstantsCharacteristics.h"
+#include "battle/match/GameInfo.h"
+#include "battle/match/GamePlayConstants.h"
+#include "battle/robot/RobotsConstantsCharacteristics.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Settings.h"
+#include "profile/PlayerInfoManager.h"
 
 #include <gtest/gtest.h>
 

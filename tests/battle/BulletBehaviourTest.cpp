@@ -2,8 +2,8 @@
 // first opponent damaged, walls exploding them, and the 3 s life.
 #include "BattleFixture.h"
 
-#include "battle/BulletBehaviour.h"
-#include "battle/PoolManager.h"
+#include "battle/match/PoolManager.h"
+#include "battle/robot/BulletBehaviour.h"
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"

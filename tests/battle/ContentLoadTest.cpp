@@ -1,6 +1,6 @@
 // Faulty content fails with one line naming the file and the field, and never crashes. Each case
 // copies the real content into a temporary folder named "content", spoils one file and loads it.
-#include "battle/Content.h"
+#include "battle/content/Content.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"

@@ -2,8 +2,8 @@
 // same wreck moved and restarted at the player's next death.
 #include "BattleFixture.h"
 
-#include "battle/DeadRobotController.h"
-#include "battle/DeadRobotsManager.h"
+#include "battle/match/DeadRobotsManager.h"
+#include "battle/robot/DeadRobotController.h"
 
 #include "platform/render/Animator.h"
 

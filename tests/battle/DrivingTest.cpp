@@ -2,11 +2,11 @@
 // test battlefield: a floor, a wall tagged "Wall" to the north, spawn points facing it.
 #include "BattleFixture.h"
 
-#include "battle/PlayerAim.h"
-#include "battle/PlayerController.h"
-#include "battle/PlayerManager.h"
-#include "battle/RobotController.h"
-#include "battle/VisualSight.h"
+#include "battle/player/PlayerAim.h"
+#include "battle/player/PlayerController.h"
+#include "battle/player/PlayerManager.h"
+#include "battle/player/VisualSight.h"
+#include "battle/robot/RobotController.h"
 
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/TouchSource.h"

@@ -1,4 +1,4 @@
-#include "battle/EventManager.h"
+#include "battle/match/EventManager.h"
 
 #include "platform/core/Runtime.h"
 

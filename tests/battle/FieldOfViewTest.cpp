@@ -1,5 +1,5 @@
-#include "battle/FieldOfView.h"
-#include "battle/RobotInterfaces.h"
+#include "battle/robot/FieldOfView.h"
+#include "battle/robot/RobotInterfaces.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Collider.h"
 

@@ -2,9 +2,9 @@
 // protected driving period, respawns, deaths, and the host's verdicts applied on a client.
 #include "BattleFixture.h"
 
-#include "battle/GamePlayConstants.h"
-#include "battle/MatchStartTimerManager.h"
-#include "battle/SpawnPointsManager.h"
+#include "battle/hud/MatchStartTimerManager.h"
+#include "battle/match/GamePlayConstants.h"
+#include "battle/match/SpawnPointsManager.h"
 
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Text.h"

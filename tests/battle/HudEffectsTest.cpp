@@ -2,13 +2,13 @@
 // hit sparks' sounds, and the motor's pitch following the speed.
 #include "HudFixture.h"
 
-#include "battle/DeathCameraEffect.h"
-#include "battle/GamePlayConstants.h"
-#include "battle/ImmortalEffect.h"
-#include "battle/PlayerController.h"
-#include "battle/PoolManager.h"
-#include "battle/RobotController.h"
-#include "battle/SoundEffectController.h"
+#include "battle/hud/DeathCameraEffect.h"
+#include "battle/match/GamePlayConstants.h"
+#include "battle/match/PoolManager.h"
+#include "battle/player/PlayerController.h"
+#include "battle/robot/ImmortalEffect.h"
+#include "battle/robot/RobotController.h"
+#include "battle/robot/SoundEffectController.h"
 
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Animator.h"

@@ -2,15 +2,14 @@
 // back-to-menu action and the battle's modal window.
 #include "HudFixture.h"
 
-#include "battle/ButtonUsageManager.h"
-#include "battle/GamePlayConstants.h"
-#include "battle/MatchLogController.h"
-#include "battle/MatchLogEvent.h"
-#include "battle/MatchStartTimerManager.h"
-#include "battle/ModalWindowManager.h"
-#include "battle/RequestGameFinish.h"
+#include "battle/hud/ButtonUsageManager.h"
+#include "battle/hud/MatchLogController.h"
+#include "battle/hud/MatchLogEvent.h"
+#include "battle/hud/MatchStartTimerManager.h"
+#include "battle/hud/ModalWindowManager.h"
+#include "battle/match/GamePlayConstants.h"
+#include "battle/score/RequestGameFinish.h"
 
-#include "app/SoundController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/VirtualInput.h"
+#include "profile/SoundController.h"
 
 #include <string>
 #include <vector>

@@ -3,9 +3,9 @@
 // test places where it needs it.
 #include "BattleFixture.h"
 
-#include "battle/HUD.h"
-#include "battle/PlayerAim.h"
-#include "battle/RobotsAbilitiesManager.h"
+#include "battle/abilities/RobotsAbilitiesManager.h"
+#include "battle/hud/HUD.h"
+#include "battle/player/PlayerAim.h"
 
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"

@@ -2,10 +2,10 @@
 // one another, texts large enough to read, the field free for presses, and the result table readable.
 #include "HudFixture.h"
 
-#include "battle/GamePlayConstants.h"
-#include "battle/MatchScoreInterface.h"
-#include "battle/ScoreHUD.h"
-#include "battle/SingleScorePanel.h"
+#include "battle/match/GamePlayConstants.h"
+#include "battle/score/MatchScoreInterface.h"
+#include "battle/score/ScoreHUD.h"
+#include "battle/score/SingleScorePanel.h"
 
 #include "platform/core/Screen.h"
 #include "platform/ui/Canvas.h"

@@ -2,15 +2,15 @@
 // height rule, the crosshair, the ability buttons' fills and icons, the end of the match and the leave.
 #include "HudFixture.h"
 
-#include "battle/Bar.h"
-#include "battle/GamePlayConstants.h"
-#include "battle/MatchStartTimerManager.h"
-#include "battle/RobotRocketAbility.h"
-#include "battle/RobotShootingAbility.h"
-#include "battle/SingleScorePanel.h"
-#include "battle/UIFollow.h"
+#include "battle/abilities/RobotRocketAbility.h"
+#include "battle/abilities/RobotShootingAbility.h"
+#include "battle/hud/Bar.h"
+#include "battle/hud/MatchStartTimerManager.h"
+#include "battle/hud/UIFollow.h"
+#include "battle/match/GamePlayConstants.h"
+#include "battle/score/SingleScorePanel.h"
 
-#include "app/PlayerInfoManager.h"
+#include "profile/PlayerInfoManager.h"
 
 #include "platform/core/Screen.h"
 #include "platform/ui/Canvas.h"

@@ -1,5 +1,5 @@
 // The countdown display: its texts, the once-a-second count, hiding and the callback.
-#include "battle/MatchStartTimerManager.h"
+#include "battle/hud/MatchStartTimerManager.h"
 
 #include "platform/core/Runtime.h"
 #include "platform/render/Animator.h"

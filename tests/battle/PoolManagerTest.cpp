@@ -1,7 +1,7 @@
 // Pools of the battle, built from the configured content: exhaustion, growth, names, and the lookup.
-#include "battle/Content.h"
-#include "battle/PoolContent.h"
-#include "battle/PoolManager.h"
+#include "battle/content/Content.h"
+#include "battle/content/PoolContent.h"
+#include "battle/match/PoolManager.h"
 
 #include "platform/core/Runtime.h"
 #include "platform/ui/Text.h"

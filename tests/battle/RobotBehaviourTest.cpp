@@ -2,13 +2,13 @@
 // machine gun's ray, healing, acceleration, the aim and its target, rockets, the end of the match.
 #include "BattleFixture.h"
 
-#include "battle/BulletBehaviour.h"
-#include "battle/EnemyControll.h"
-#include "battle/FieldOfView.h"
-#include "battle/PoolManager.h"
-#include "battle/RobotController.h"
-#include "battle/RobotSkinController.h"
-#include "battle/RobotsConstantsCharacteristics.h"
+#include "battle/match/PoolManager.h"
+#include "battle/robot/BulletBehaviour.h"
+#include "battle/robot/EnemyControll.h"
+#include "battle/robot/FieldOfView.h"
+#include "battle/robot/RobotController.h"
+#include "battle/robot/RobotSkinController.h"
+#include "battle/robot/RobotsConstantsCharacteristics.h"
 
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Physics.h"

@@ -3,14 +3,14 @@
 // clock, and the single-player result report.
 #include "BattleFixture.h"
 
-#include "app/PlayerInfoManager.h"
-#include "battle/MatchScoreInterface.h"
-#include "battle/MultyplayerScorePanel.h"
-#include "battle/RequestGameFinish.h"
-#include "battle/Score.h"
-#include "battle/ScoreHUD.h"
-#include "battle/SingleScorePanel.h"
-#include "battle/TimeConversion.h"
+#include "battle/score/MatchScoreInterface.h"
+#include "battle/score/MultyplayerScorePanel.h"
+#include "battle/score/RequestGameFinish.h"
+#include "battle/score/Score.h"
+#include "battle/score/ScoreHUD.h"
+#include "battle/score/SingleScorePanel.h"
+#include "battle/score/TimeConversion.h"
+#include "profile/PlayerInfoManager.h"
 
 #include "platform/render/Animator.h"
 #include "platform/ui/Text.h"

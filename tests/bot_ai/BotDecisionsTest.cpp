@@ -4,7 +4,7 @@
 #include "bot_ai/Actions.h"
 #include "bot_ai/Decisions.h"
 
-#include "battle/FieldOfView.h"
+#include "battle/robot/FieldOfView.h"
 #include "platform/core/Log.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/physics/Rigidbody.h"

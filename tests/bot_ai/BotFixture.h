@@ -1,11 +1,13 @@
 #pragma once
 // A battle with the bots installed: the battle screen on the test battlefield (or a content one) with
 // as many bots of the roster as a test asks for, on the real runtime, physics and nav mesh.
-#include "../battle/BattleFixture.h"
+#include "tests/battle/BattleFixture.h"
 
-#include "battle/BotsManager.h"
-#include "battle/EnemyControll.h"
-#include "battle/PlayerManager.h"
+#include "app/Composition.h"
+
+#include "battle/match/BotsManager.h"
+#include "battle/player/PlayerManager.h"
+#include "battle/robot/EnemyControll.h"
 #include "bot_ai/BotAi.h"
 #include "bot_ai/StateController.h"
 
@@ -18,8 +20,8 @@ class BotFixture : public BattleTest::BattleFixture {
 protected:
     static void SetUpTestSuite() {
         BattleFixture::SetUpTestSuite();
-        ASSERT_TRUE(BotAi::Install(DefaultContentDirectory()));
-        PlayerManager::Install();  // the local player's robot, as the program has it
+        ASSERT_TRUE(Game::Load(DefaultContentDirectory()));
+        Game::Compose({});  // the local player's robot and the roster, as the program has them
     }
 
     void TearDown() override {

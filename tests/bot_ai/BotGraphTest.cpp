@@ -3,7 +3,7 @@
 #include "bot_ai/BotGraph.h"
 #include "bot_ai/Decisions.h"
 
-#include "battle/Content.h"
+#include "battle/content/Content.h"
 #include "platform/core/Log.h"
 
 #include <gtest/gtest.h>

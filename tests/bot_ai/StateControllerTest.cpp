@@ -3,7 +3,7 @@
 #include "bot_ai/Decisions.h"
 #include "bot_ai/StateController.h"
 
-#include "match_net/ClientThing.h"
+#include "battle/net/ClientThing.h"
 #include "platform/core/Runtime.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "FuzzEntries.h"
 
-#include "match_net/MyRelay.h"
 #include "platform/core/Log.h"
+#include "relay_net/MyRelay.h"
 #include "servers/relay/ControlChannel.h"
 #include "servers/relay/RelayCore.h"
 

@@ -1,9 +1,9 @@
-#include "app/PlayerInfoManager.h"
-#include "battle/EventManager.h"
+#include "battle/match/EventManager.h"
 #include "lobby/GameModeInterfaceCorrection.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "profile/PlayerInfoManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The content check program, run as a developer runs it: over the real content and over a spoilt copy.
-#include "battle/Content.h"
+#include "battle/content/Content.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "platform/render/ParticleEffects.h"
+#include "platform/render/gl/ParticleEffects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/render/Pictures.h"
-#include "platform/render/PrimitiveGeometry.h"
+#include "platform/render/gl/Pictures.h"
+#include "platform/render/gl/PrimitiveGeometry.h"
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>

@@ -7,8 +7,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSettings.h"
-#include "platform/render/RenderSystem.h"
-#include "platform/render/Window.h"
+#include "platform/render/gl/RenderSystem.h"
+#include "platform/render/gl/Window.h"
 
 #include <SDL.h>
 #include <stb/stb_image.h>

@@ -1,8 +1,8 @@
 #pragma once
 // The real relay on a thread, real relay clients on the test's thread, one manual clock for both so
 // that timeouts come when the test moves time.
-#include "match_net/MyRelay.h"
 #include "platform/core/Log.h"
+#include "relay_net/MyRelay.h"
 #include "servers/relay/RelayServer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // brasmoria-relay as a process: flags, the printed ports, a client in a command-line room, a clean stop.
-#include "match_net/MyRelay.h"
+#include "relay_net/MyRelay.h"
 
 #include <gtest/gtest.h>
 

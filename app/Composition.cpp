@@ -1,0 +1,57 @@
+#include "Composition.h"
+
+#include "ar_view/BattleView.h"
+#include "ar_view/PlayerFinder.h"
+#include "battle/content/Content.h"
+#include "battle/match/BattleScene.h"
+#include "battle/player/PlayerManager.h"
+#include "bot_ai/Autopilot.h"
+#include "bot_ai/BotAi.h"
+#include "lobby/GameModeInterfaceCorrection.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+
+#include <vector>
+
+namespace Game {
+
+bool Load(const std::filesystem::path& contentDir) {
+    if (!GamePlay::LoadContent(contentDir)) {
+        Debug::LogError("the content in {} has faults (see the lines above)", contentDir.string());
+        return false;
+    }
+    if (!BotAi::Install(contentDir)) {
+        Debug::LogError("the bots' state graph in {} has faults (see the lines above)", contentDir.string());
+        return false;
+    }
+    return true;
+}
+
+void Compose(const CompositionOptions& options) {
+    std::vector<std::function<void()>> builders;
+    if (options.autopilot) builders.emplace_back(&GamePlay::Autopilot::Build);
+    builders.emplace_back(&BattleView::Build);
+    builders.emplace_back(&GameModeInterfaceCorrection::Build);
+    builders.emplace_back(&GamePlay::PlayerManager::Build);
+    builders.emplace_back(&BotAi::BuildRoster);
+    builders.emplace_back(&GamePlay::PlayerFinder::Build);
+    GamePlay::BattleScene::SetBuilders(std::move(builders));
+}
+
+bool BattleResult::Shown() {
+    if (!panel_) panel_ = GameObject::FindObjectOfType<GamePlay::SingleScorePanel>();
+    return panel_ && panel_->IsShown();
+}
+
+bool PlayToResult(Engine& engine, BattleResult& result, double limit,
+                  const std::function<void()>& afterFrame) {
+    while (!result.Shown() && !engine.quitRequested() && Time::timeAsDouble() < limit) {
+        engine.RunFrame();
+        if (afterFrame) afterFrame();
+    }
+    return result.Shown();
+}
+
+}  // namespace Game

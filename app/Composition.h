@@ -1,0 +1,45 @@
+#pragma once
+// The one composition of the game, which the program, the benchmarks and the tests all call: what is
+// loaded from the content directory, which folders above the battle add objects to the battle screen,
+// and in which order. The order of the builders is part of a seeded battle's state (it is the order of
+// the objects), so it is written down here, not implied by names.
+#include "battle/score/SingleScorePanel.h"
+#include "platform/core/Object.h"
+
+#include <filesystem>
+#include <functional>
+
+class Engine;
+
+namespace Game {
+
+struct CompositionOptions {
+    bool autopilot = false;  // the local player's robot drives itself
+};
+
+// Loads the battle's content and the bots' state graph from `contentDir`. False, after the lines naming
+// each fault and one line saying which part had them, when either has a fault.
+bool Load(const std::filesystem::path& contentDir);
+
+// Sets the battle screen's builders from above the battle, in this order: the autopilot (when asked
+// for), the cameras and touch controls, the HUD's adjustment to the kind of battle, the local player,
+// the bot roster, the robot finder.
+void Compose(const CompositionOptions& options);
+
+// The single-player result panel of the battle being played, looked for until found rather than in
+// every frame.
+class BattleResult {
+public:
+    bool Shown();
+    const GamePlay::SingleScorePanel* panel() const { return panel_.get(); }
+
+private:
+    Ref<GamePlay::SingleScorePanel> panel_;
+};
+
+// Runs frames until the result panel shows, the engine is asked to quit, or the game clock reaches
+// `limit` seconds; true when the panel shows. `afterFrame` runs after every frame.
+bool PlayToResult(Engine& engine, BattleResult& result, double limit,
+                  const std::function<void()>& afterFrame = {});
+
+}  // namespace Game

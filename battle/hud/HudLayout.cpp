@@ -1,0 +1,496 @@
+#include "HudLayout.h"
+
+#include "Bar.h"
+#include "ButtonUsageManager.h"
+#include "HUD.h"
+#include "MatchLogController.h"
+#include "MatchLogEvent.h"
+#include "MatchStartTimerManager.h"
+#include "ModalWindowManager.h"
+#include "UIFollow.h"
+#include "battle/score/MatchScoreInterface.h"
+#include "battle/score/MultyplayerScorePanel.h"
+#include "battle/score/PlayerScoreBar.h"
+#include "battle/score/ScoreHUD.h"
+#include "battle/score/SingleScorePanel.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/render/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/VirtualButton.h"
+
+#include <string>
+
+namespace GamePlay {
+
+namespace {
+
+// Layers, bottom to top.
+constexpr int kBarsOrder = 0, kMainOrder = 1, kInfoOrder = 2, kModalOrder = 10;
+
+constexpr Color kPanel{0.16f, 0.18f, 0.22f, 0.96f};
+constexpr Color kPlate{0, 0, 0, 0.45f};
+constexpr Color kButtonBase{0.08f, 0.1f, 0.14f, 0.6f};
+constexpr Color kCoolDownFill{0.32f, 0.72f, 1, 0.55f};
+constexpr Color kAccept{0.2f, 0.55f, 0.28f, 1};
+constexpr Color kOurScore{0.55f, 0.8f, 1, 1};
+constexpr Color kTheirScore{0.95f, 0.3f, 0.25f, 1};
+constexpr Color kGold{1, 0.82f, 0.3f, 1};
+constexpr Color kClear{1, 1, 1, 0};
+
+// ---- building blocks --------------------------------------------------------------------------------
+
+RectTransform* Rect(GameObject* object) {
+    auto* rect = object->GetComponent<RectTransform>();
+    return rect ? rect : object->AddComponent<RectTransform>();
+}
+
+// A child of fixed size at `anchor` of its parent, `position` being where its centre sits from there.
+GameObject* Node(const std::string& name, Transform* parent, Vector2 anchor, Vector2 position, Vector2 size) {
+    GameObject* object = GameObject::Create(name, parent);
+    RectTransform* rect = Rect(object);
+    rect->anchorMin = rect->anchorMax = anchor;
+    rect->pivot = {0.5f, 0.5f};
+    rect->anchoredPosition = position;
+    rect->sizeDelta = size;
+    return object;
+}
+
+// A child covering its parent, inset by `inset` on every side.
+GameObject* Fill(const std::string& name, Transform* parent, float inset = 0) {
+    GameObject* object = GameObject::Create(name, parent);
+    RectTransform* rect = Rect(object);
+    rect->Stretch();
+    rect->sizeDelta = {-2 * inset, -2 * inset};
+    return object;
+}
+
+// Places an existing object as Node places a new one.
+void Place(GameObject* object, Vector2 anchor, Vector2 position, Vector2 size) {
+    RectTransform* rect = Rect(object);
+    rect->anchorMin = rect->anchorMax = anchor;
+    rect->pivot = {0.5f, 0.5f};
+    rect->anchoredPosition = position;
+    rect->sizeDelta = size;
+}
+
+Image* AddImage(GameObject* object, const std::string& sprite, Color color, bool raycastTarget = false) {
+    auto* image = object->AddComponent<Image>();
+    image->sprite = sprite;
+    image->color = color;
+    image->raycastTarget = raycastTarget;
+    return image;
+}
+
+void Style(Text* text, float size, TextAnchor alignment, bool bold = false, Color color = Color::white()) {
+    text->fontSize = size;
+    text->alignment = alignment;
+    text->bold = bold;
+    text->color = color;
+    text->shadow = true;
+    text->raycastTarget = false;
+}
+
+Text* AddText(GameObject* object, const std::string& value, float size, TextAnchor alignment,
+              bool bold = false, Color color = Color::white()) {
+    auto* text = object->AddComponent<Text>();
+    text->text = value;
+    Style(text, size, alignment, bold, color);
+    return text;
+}
+
+Canvas* MakeCanvas(const std::string& name, Transform* parent, int sortingOrder) {
+    GameObject* object = GameObject::Create(name, parent);
+    Rect(object)->Stretch();
+    auto* canvas = object->AddComponent<Canvas>();
+    canvas->sortingOrder = sortingOrder;
+    return canvas;
+}
+
+Button* MakeButton(GameObject* object, const std::string& sprite, Color color) {
+    AddImage(object, sprite, color, true);
+    return object->AddComponent<Button>();
+}
+
+// ---- controls ---------------------------------------------------------------------------------------
+
+// The stick's touch area (the lower left of the screen) with the stick resting in it: the base "MoveJoystick"
+// and its knob "Knob".
+void BuildMoveJoystick(HUD& hud, Transform* main) {
+    GameObject* area = GameObject::Create("MoveJoystickArea", main);
+    RectTransform* rect = Rect(area);
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {0.42f, 0.62f};
+    rect->sizeDelta = {0, 0};
+    AddImage(area, "", kClear, true);
+    GameObject* base = Node("MoveJoystick", &area->transform(), {0, 0}, {190, 180}, {220, 220});
+    AddImage(base, "ring", Color::white(), true);
+    GameObject* knob = Node("Knob", &base->transform(), {0.5f, 0.5f}, {0, 0}, {96, 96});
+    AddImage(knob, "knob", Color::white(), true);
+    hud.moveJoystickPositionController = area;
+    hud.moveJoystick = base;
+}
+
+struct AbilityButton {
+    VirtualButton* button;
+    Image* coolDown;
+    Image* icon;
+};
+
+// A round button holding the virtual button `buttonName`, its cooldown fill and its icon; `position` is
+// the centre, from the bottom-right corner.
+AbilityButton BuildAbilityButton(Transform* parent, const std::string& name, const std::string& buttonName,
+                                 const std::string& icon, Vector2 position, float size) {
+    GameObject* root = Node(name, parent, {1, 0}, position, {size, size});
+    AddImage(root, "circle", kButtonBase, true);
+    auto* button = root->AddComponent<VirtualButton>();
+    button->buttonName = buttonName;
+    GameObject* fillObject = Fill("CoolDown", &root->transform(), 4);
+    Image* fill = AddImage(fillObject, "circle", kCoolDownFill);
+    fill->type = ImageType::Filled;
+    fill->fillMethod = FillMethod::Radial360;
+    fill->fillOrigin = 2;
+    fill->fillClockwise = true;
+    GameObject* iconObject =
+        Node("Icon", &root->transform(), {0.5f, 0.5f}, {0, 0}, {size * 0.52f, size * 0.52f});
+    return {button, fill, AddImage(iconObject, icon, Color::white())};
+}
+
+// The turret dial round the bottom-right corner, and above it the ability buttons.
+void BuildRightControls(HUD& hud, Transform* main) {
+    GameObject* dial = Node("RotateJoystick", main, {1, 0}, {0, 0}, {940, 940});
+    AddImage(dial, "ring", Color(1, 1, 1, 0.16f), true);
+    hud.rotateJoystick = dial;
+
+    GameObject* attack = Fill("AttackAbilities", main);
+    const AbilityButton shoot =
+        BuildAbilityButton(&attack->transform(), "Shoot", "Shoot", "icon_shoot", {-150, 150}, 170);
+    const AbilityButton rocket =
+        BuildAbilityButton(&attack->transform(), "Fire2", "Fire2", "icon_rocket", {-350, 100}, 118);
+    GameObject* acceleration = Fill("AccelerationAbility", main);
+    const AbilityButton jump =
+        BuildAbilityButton(&acceleration->transform(), "Jump", "Jump", "icon_acceleration", {-100, 350}, 118);
+    hud.attackAbilitiesInterface = attack;
+    hud.accelerationAbilityInterface = acceleration;
+    hud.shootButton = shoot.button;
+    hud.shootingCoolDownImage = shoot.coolDown;
+    hud.shootSkillIcon = shoot.icon;
+    hud.rocketCoolDownImage = rocket.coolDown;
+    hud.rocketSkillIcon = rocket.icon;
+    hud.accelerateCoolDownImage = jump.coolDown;
+    hud.accelerationSkillIcon = jump.icon;
+}
+
+void BuildCorners(HUD& hud, Transform* main, ButtonUsageManager* leave) {
+    GameObject* back = Node("BackButton", main, {0, 1}, {64, -60}, {84, 84});
+    Button* button = MakeButton(back, "rounded", kButtonBase);
+    button->onClick += Delegate<void()>(leave, &ButtonUsageManager::BackToMenu);
+    leave->backButtons.push_back(button);
+    AddImage(Node("Icon", &back->transform(), {0.5f, 0.5f}, {0, 0}, {48, 48}), "icon_back", Color::white());
+    hud.backButton = back;
+
+    GameObject* boost = Node("BoostIcon", main, {1, 1}, {-52, -178}, {56, 56});
+    AddImage(boost, "plasma", Color::white());
+    boost->SetActive(false);
+    hud.boostIcon = boost;
+
+    // The AR scale control: up = the battlefield camera moves more per metre of phone movement.
+    GameObject* scale = Node("ArScaleMap", main, {1, 0.5f}, {-44, 30}, {34, 300});
+    AddImage(scale, "rounded", kPlate, true);
+    auto* slider = scale->AddComponent<Slider>();
+    slider->direction = Slider::Direction::BottomToTop;
+    slider->minValue = 100;
+    slider->maxValue = 1400;
+    slider->wholeNumbers = true;
+    slider->SetValueWithoutNotify(700);
+    GameObject* fill = Fill("Fill", &scale->transform(), 6);
+    AddImage(fill, "rounded", kCoolDownFill);
+    slider->fillRect = Rect(fill);
+    GameObject* handle = Node("Handle", &scale->transform(), {0.5f, 0}, {0, 0}, {44, 44});
+    AddImage(handle, "knob", Color::white());
+    slider->handleRect = Rect(handle);
+    scale->SetActive(false);
+    hud.arScaleMap = scale;
+}
+
+// ---- the score HUD's objects --------------------------------------------------------------------------
+
+void LayOutScore(MatchScoreInterface& score, Transform* main) {
+    GameObject* carrier = score.gameObject();
+    carrier->transform().SetParent(main, false);
+    Place(carrier, {0.5f, 1}, {0, -62}, {220, 104});
+    AddImage(carrier, "rounded", kPlate);
+    if (score.timerText) {
+        Place(score.timerText->gameObject(), {0.5f, 1}, {0, -30}, {200, 52});
+        Style(score.timerText, 44, TextAnchor::MiddleCenter, true);
+    }
+    if (score.offlineScore) {
+        Rect(score.offlineScore)->Stretch();
+        AddImage(Node("KillsIcon", &score.offlineScore->transform(), {0.5f, 0}, {-34, 26}, {26, 26}),
+                 "crosshair", kGold);
+        if (Text* ours = score.offlineOurScoreText) {
+            Place(ours->gameObject(), {0.5f, 0}, {16, 26}, {80, 40});
+            Style(ours, 32, TextAnchor::MiddleLeft, true, kGold);
+        }
+    }
+    if (score.onlineScore) {
+        Rect(score.onlineScore)->Stretch();
+        if (Text* ours = score.onlineOurScoreText) {
+            Place(ours->gameObject(), {0.5f, 0}, {-50, 28}, {90, 44});
+            Style(ours, 36, TextAnchor::MiddleCenter, true, kOurScore);
+        }
+        if (Text* theirs = score.onlineTheirScoreText) {
+            Place(theirs->gameObject(), {0.5f, 0}, {50, 28}, {90, 44});
+            Style(theirs, 36, TextAnchor::MiddleCenter, true, kTheirScore);
+        }
+    }
+}
+
+constexpr float kRowWidth = 700, kRowHeight = 46;
+
+// A result row: the position, the name, the kills and the deaths in four columns over a plate.
+void LayOutRow(PlayerScoreBar& row, float top, float width = kRowWidth) {
+    Place(row.gameObject(), {0.5f, 1}, {0, top - kRowHeight / 2}, {width, kRowHeight});
+    AddImage(row.gameObject(), "rounded", Color(1, 1, 1, 0.07f));
+    const float nameWidth = width - 60 - 2 * 130;
+    auto column = [](Text* text, float left, float columnWidth, TextAnchor alignment) {
+        if (!text) return;
+        RectTransform* rect = Rect(text->gameObject());
+        rect->anchorMin = {0, 0};
+        rect->anchorMax = {0, 1};
+        rect->pivot = {0, 0.5f};
+        rect->anchoredPosition = {left, 0};
+        rect->sizeDelta = {columnWidth, 0};
+        Style(text, 26, alignment, false, text->color);
+    };
+    column(row.position, 10, 50, TextAnchor::MiddleCenter);
+    column(row.name, 70, nameWidth - 10, TextAnchor::MiddleLeft);
+    column(row.kills, 60 + nameWidth, 130, TextAnchor::MiddleCenter);
+    column(row.deaths, 60 + nameWidth + 130, 130, TextAnchor::MiddleCenter);
+}
+
+void AddHeader(Transform* parent, float top, float width = kRowWidth) {
+    GameObject* header = Node("Header", parent, {0.5f, 1}, {0, top}, {width, 34});
+    const float nameWidth = width - 60 - 2 * 130;
+    struct Column {
+        const char* text;
+        float left, width;
+        TextAnchor alignment;
+    };
+    for (const Column& c : {Column{"#", 10, 50, TextAnchor::MiddleCenter},
+                            Column{"ИГРОК", 70, nameWidth - 10, TextAnchor::MiddleLeft},
+                            Column{"УБИЙСТВА", 60 + nameWidth, 130, TextAnchor::MiddleCenter},
+                            Column{"СМЕРТИ", 60 + nameWidth + 130, 130, TextAnchor::MiddleCenter}}) {
+        GameObject* cell = GameObject::Create(c.text, &header->transform());
+        RectTransform* rect = Rect(cell);
+        rect->anchorMin = {0, 0};
+        rect->anchorMax = {0, 1};
+        rect->pivot = {0, 0.5f};
+        rect->anchoredPosition = {c.left, 0};
+        rect->sizeDelta = {c.width, 0};
+        AddText(cell, c.text, 20, c.alignment, true, Color(0.75f, 0.78f, 0.82f, 1));
+    }
+}
+
+// The panel's shared parts: the window, the gears with their label and the boost badge, and the way back.
+void LayOutPanelBase(ScorePanelBehaviour& panel, Transform* main, Vector2 size, ButtonUsageManager* leave) {
+    GameObject* carrier = panel.gameObject();
+    carrier->transform().SetParent(main, false);
+    Rect(carrier)->Stretch();
+    Place(panel.panel, {0.5f, 0.5f}, {0, 0}, size);
+    AddImage(panel.panel, "rounded", kPanel, true);
+    Transform* shown = &panel.panel->transform();
+    AddText(Node("GearsLabel", shown, {0.5f, 0}, {-90, 124}, {220, 40}), "ЗАПЧАСТИ", 24,
+            TextAnchor::MiddleRight, true, Color(0.75f, 0.78f, 0.82f, 1));
+    if (panel.gears) {
+        Place(panel.gears->gameObject(), {0.5f, 0}, {100, 124}, {140, 48});
+        Style(panel.gears, 40, TextAnchor::MiddleLeft, true, kGold);
+    }
+    if (panel.boost) {
+        Place(panel.boost, {0.5f, 0}, {230, 124}, {90, 48});
+        AddImage(Node("Plasma", &panel.boost->transform(), {0, 0.5f}, {22, 0}, {40, 40}), "plasma",
+                 Color::white());
+        AddText(Node("Double", &panel.boost->transform(), {1, 0.5f}, {-22, 0}, {44, 40}), "x2", 28,
+                TextAnchor::MiddleCenter, true, kGold);
+    }
+    GameObject* menu = Node("MenuButton", shown, {0.5f, 0}, {0, 52}, {260, 64});
+    Button* button = MakeButton(menu, "rounded", kAccept);
+    button->onClick += Delegate<void()>(leave, &ButtonUsageManager::BackToMenu);
+    leave->backButtons.push_back(button);
+    AddText(Fill("Text", &menu->transform()), "В МЕНЮ", 28, TextAnchor::MiddleCenter, true);
+}
+
+void LayOutSinglePanel(SingleScorePanel& panel, Transform* main, ButtonUsageManager* leave) {
+    LayOutPanelBase(panel, main, {780, 560}, leave);
+    AddHeader(&panel.panel->transform(), -28);
+    if (panel.rowsParent) Rect(panel.rowsParent->gameObject())->Stretch();
+    for (size_t i = 0; i < panel.playersScoreBars.size(); ++i)
+        LayOutRow(*panel.playersScoreBars[i], -70 - static_cast<float>(i) * (kRowHeight + 6));
+}
+
+void LayOutMultyplayerPanel(MultyplayerScorePanel& panel, Transform* main, ButtonUsageManager* leave) {
+    LayOutPanelBase(panel, main, {1160, 600}, leave);
+    if (panel.resultMessage) {
+        Place(panel.resultMessage->gameObject(), {0.5f, 1}, {0, -46}, {600, 56});
+        Style(panel.resultMessage, 44, TextAnchor::MiddleCenter, true);
+    }
+    if (panel.raiting) {
+        Place(panel.raiting->gameObject(), {0.5f, 0}, {380, 124}, {200, 48});
+        Style(panel.raiting, 32, TextAnchor::MiddleCenter, true, kOurScore);
+    }
+    constexpr float kTeamWidth = 540;
+    auto team = [&](Transform* rows, std::vector<PlayerScoreBar*>& bars, float x) {
+        if (!rows) return;
+        Place(rows->gameObject(), {0.5f, 1}, {x, -234}, {kTeamWidth, 300});
+        AddHeader(rows, -17, kTeamWidth);
+        for (size_t i = 0; i < bars.size(); ++i)
+            LayOutRow(*bars[i], -40 - static_cast<float>(i) * (kRowHeight + 6), kTeamWidth);
+    };
+    team(panel.rowsParentTeam1, panel.playersScoreBarsTeam1, -280);
+    team(panel.rowsParentTeam2, panel.playersScoreBarsTeam2, 280);
+}
+
+// ---- the info layer ------------------------------------------------------------------------------------
+
+// The countdown display: the manager, and below it the panel with the info text and the number.
+MatchStartTimerManager* BuildCountdown(Transform* info) {
+    GameObject* carrier = Fill("MatchStartTimerManager", info);
+    GameObject* panel =
+        Node("MatchStartTimerPanel", &carrier->transform(), {0.5f, 0.5f}, {0, 90}, {620, 230});
+    AddImage(panel, "rounded", kPlate);
+    GameObject* infoObject = Node("InfoText", &panel->transform(), {0.5f, 1}, {0, -40}, {600, 48});
+    Text* infoText = AddText(infoObject, "", 34, TextAnchor::MiddleCenter, true);
+    GameObject* timerObject = Node("TimerText", &panel->transform(), {0.5f, 0}, {0, 84}, {300, 140});
+    Text* timer = AddText(timerObject, "", 120, TextAnchor::MiddleCenter, true);
+    auto* animation = timerObject->AddComponent<Animator>();
+    animation->controller = "MatchStartTimer";
+    auto* manager = carrier->AddComponent<MatchStartTimerManager>();
+    manager->matchStartTimerManager = panel;
+    manager->infoText = infoText;
+    manager->timerText = timer;
+    manager->timerAnimation = animation;
+    return manager;
+}
+
+GameObject* BuildMatchLog(Transform* info) {
+    GameObject* log = GameObject::Create("MatchLog", info);
+    // Pinned by its top-right corner, where the entries stack from.
+    Rect(log)->SetAnchor(
+        {1, 1}, {-120, -14},
+        {MatchLogEvent::kWidth, MatchLogController::kMaxEvents * MatchLogController::kRowStep});
+    auto* controller = log->AddComponent<MatchLogController>();
+    controller->content = &log->transform();
+    return log;
+}
+
+// ---- templates -----------------------------------------------------------------------------------------
+
+// The hit-point bar: its bottom centre sits at the height above the robot's screen point.
+void BuildBar(GameObject& root) {
+    Rect(&root)->SetAnchor({0.5f, 0.5f}, {0, 0}, {160, 46});
+    Rect(&root)->pivot = {0.5f, 0};
+    auto* bar = root.AddComponent<Bar>();
+    GameObject* view = Fill("View", &root.transform());
+    GameObject* group = Fill("HpBar", &view->transform());
+    GameObject* nameObject = Node("NameText", &group->transform(), {0.5f, 1}, {0, -12}, {240, 24});
+    Text* name = AddText(nameObject, "", 19, TextAnchor::MiddleCenter, true);
+    GameObject* frame = Node("Frame", &group->transform(), {0.5f, 0}, {0, 10}, {130, 16});
+    AddImage(frame, "bar_frame", Color(0, 0, 0, 0.7f));
+    Image* fill = AddImage(Fill("Fill", &frame->transform(), 2), "", Bar::kFriendColor);
+    fill->type = ImageType::Filled;
+    fill->fillMethod = FillMethod::Horizontal;
+    fill->fillOrigin = 0;
+    GameObject* healing = Node("HealingIcon", &group->transform(), {0.5f, 0}, {80, 10}, {20, 20});
+    AddImage(healing, "circle", Color(0.25f, 0.85f, 0.35f, 1));
+    AddText(Fill("Plus", &healing->transform()), "+", 18, TextAnchor::MiddleCenter, true);
+    healing->SetActive(false);
+    bar->nameText = name;
+    bar->view = view;
+    bar->hpBar = group;
+    bar->currentHpImage = fill;
+    bar->healingImage = healing;
+}
+
+void BuildCrosshair(GameObject& root) {
+    Rect(&root)->SetAnchor({0.5f, 0.5f}, {0, 0}, {56, 56});
+    Rect(&root)->pivot = {0.5f, 0.5f};
+    auto* follow = root.AddComponent<UIFollow>();
+    follow->aimImage = AddImage(Fill("Image", &root.transform()), "crosshair", Color::white());
+}
+
+// ---- the modal window ----------------------------------------------------------------------------------
+
+void BuildModalWindow(Transform* parent) {
+    Canvas* canvas = MakeCanvas("ModalCanvas", parent, kModalOrder);
+    canvas->SetEnabled(false);
+    auto* manager = canvas->gameObject()->AddComponent<GameHUD::ModalWindowManager>();
+    GameObject* modal = Fill("Modal", canvas->transform());
+    // The dimmed field takes the pointers while the window is open.
+    AddImage(modal, "", Color(0, 0, 0, 0.55f), true);
+    GameObject* window = Node("Window", &modal->transform(), {0.5f, 0.5f}, {0, 0}, {640, 380});
+    AddImage(window, "rounded", Color(0.12f, 0.14f, 0.18f, 0.97f), true);
+    Transform* w = &window->transform();
+    manager->modal = modal;
+    manager->canvas = canvas;
+    manager->nameText =
+        AddText(Node("NameText", w, {0.5f, 1}, {0, -44}, {560, 56}), "", 30, TextAnchor::MiddleCenter, true);
+    Text* info =
+        AddText(Node("InfoText", w, {0.5f, 0.5f}, {0, 20}, {580, 130}), "", 26, TextAnchor::MiddleCenter);
+    info->wrap = true;
+    manager->infoText = info;
+    manager->imageLeft =
+        AddImage(Node("ImageLeft", w, {0.5f, 0.5f}, {-90, 20}, {110, 110}), "", Color::white());
+    manager->textRight = AddText(Node("TextRight", w, {0.5f, 0.5f}, {70, 20}, {180, 110}), "", 48,
+                                 TextAnchor::MiddleLeft, true);
+    GameObject* ok = Node("OkButton", w, {0.5f, 0}, {0, 62}, {260, 70});
+    MakeButton(ok, "rounded", kAccept)->onClick +=
+        Delegate<void()>(manager, &GameHUD::ModalWindowManager::OkButton);
+    manager->buttonText =
+        AddText(Fill("ButtonText", &ok->transform()), "", 28, TextAnchor::MiddleCenter, true);
+    GameObject* close = Node("CloseButton", w, {1, 1}, {-38, -38}, {56, 56});
+    MakeButton(close, "rounded", kButtonBase)->onClick +=
+        Delegate<void()>(manager, &GameHUD::ModalWindowManager::CloseModal);
+    AddText(Fill("Cross", &close->transform()), "✕", 30, TextAnchor::MiddleCenter, true);
+}
+
+}  // namespace
+
+HUD* HudLayout::Build() {
+    GameObject* root = GameObject::Create("HUD");
+    auto* hud = root->AddComponent<HUD>();
+    auto* leave = GameObject::Create("ButtonUsageManager")->AddComponent<ButtonUsageManager>();
+
+    hud->hpBarsCanvas = MakeCanvas("HpBarsCanvas", &root->transform(), kBarsOrder);
+    hud->mainCanvas = MakeCanvas("MainCanvas", &root->transform(), kMainOrder);
+    hud->infoCanvas = MakeCanvas("InfoCanvas", &root->transform(), kInfoOrder);
+    hud->infoCanvas->SetEnabled(false);
+    Transform* main = hud->mainCanvas->transform();
+    Transform* info = hud->infoCanvas->transform();
+
+    BuildMoveJoystick(*hud, main);
+    BuildRightControls(*hud, main);
+    BuildCorners(*hud, main, leave);
+    BuildCountdown(info);
+    hud->matchLog = BuildMatchLog(info);
+    hud->bar = Template("Bar", &BuildBar);
+    hud->aimUI = Template("AimUI", &BuildCrosshair);
+
+    if (auto* score = FindObjectOfType<ScoreHUD>()) {
+        if (score->matchScoreInterface) LayOutScore(*score->matchScoreInterface, main);
+        if (score->multyScorePanel) LayOutMultyplayerPanel(*score->multyScorePanel, main, leave);
+        if (score->singleScorePanel) LayOutSinglePanel(*score->singleScorePanel, main, leave);
+    } else {
+        Debug::LogError(
+            "HudLayout: no score HUD in the battle screen; the clock, score and results stay unplaced");
+    }
+    BuildModalWindow(&root->transform());
+    return hud;
+}
+
+}  // namespace GamePlay

@@ -1,0 +1,192 @@
+#pragma once
+// The game's relay client: the sockets, the handshake, the liveness timer, the byte layout of every
+// relay message and the table of room members. It knows nothing of robots; the match layer writes and
+// reads the relayed bytes and reacts to the callbacks.
+//
+// Everything runs on the main loop: the owner calls update() once per fixed step and callbacks fire
+// from inside it. Sockets are only polled, so nothing waits except the stream connect in reconnect(),
+// which is bounded by TcpConnectTimeout. Nothing is resent, acknowledged or reordered here.
+#include "RelayClock.h"
+#include "RelayProtocol.h"
+#include "platform/net/TcpSocket.h"
+#include "platform/net/UdpSocket.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A room member; slot `id` 0-15 is the player id of every relayed message.
+struct Player {
+    enum Flags : uint8_t {
+        Host = RelayWire::FlagHost,
+        Bot = RelayWire::FlagBot,
+        PlasmaBoost = RelayWire::FlagPlasmaBoost
+    };
+    static constexpr int MaxCount = RelayWire::MaxPlayers;
+
+    bool enabled = false;    // the slot belongs to the room
+    bool connected = false;  // the member is connected to the relay now
+    uint16_t id = 0;
+    uint8_t flags = 0;  // Flags bit set
+    int32_t team = -1;  // -1: no team
+    int32_t kills = 0;  // filled by the host just before GameFinished
+    int32_t deaths = 0;
+    std::string username;
+};
+
+// The local player's own totals, as the relay reports them at the end of the match.
+struct RC_GameFinishedStatus {
+    int32_t team_won = -1;  // -1: no winner
+    int32_t kills = 0;
+    int32_t deaths = 0;
+};
+
+// One outgoing message: a cursor over its own 2048-byte buffer and the channel it goes on.
+struct CR_Message {
+    static constexpr size_t MaxSize = RelayWire::CR_MaxSize;
+    static constexpr size_t MinSize = RelayWire::CR_MinSize;
+    static constexpr int MaxCount = 64;  // slots of the outgoing ring
+
+    CR_Message() = default;
+    CR_Message(const CR_Message&) = delete;
+    CR_Message& operator=(const CR_Message&) = delete;
+
+    std::array<uint8_t, MaxSize> buffer{};
+    WireWriter writer{buffer.data(), MaxSize};
+    bool use_tcp = false;
+};
+
+// One received message: a datagram, or the stream buffer with its frame bookkeeping.
+struct RC_Message {
+    static constexpr size_t MaxSize = RelayWire::RC_MaxSize;
+    static constexpr size_t MinSize = RelayWire::RC_MinSize;
+
+    std::array<uint8_t, MaxSize> buffer{};
+    WireReader reader;  // over the message being processed; its cursor is the message cursor
+    ResponseCodes code = ResponseCodes::RC_INFO;
+    uint16_t sender_id = 0;
+    size_t payload_index = 0;  // cursor where the relayed bytes start
+    size_t tcp_index = 0;      // start of the frame being parsed
+    size_t tcp_received = 0;   // bytes held in the buffer
+    size_t tcp_length = 0;     // length of the frame being parsed
+};
+
+class MyRelay {
+public:
+    // `clock` gives the client clock in ms; null uses the steady clock. The clock must outlive this.
+    explicit MyRelay(const RelayClock* clock = nullptr);
+    ~MyRelay();  // leaves the room first (disconnect)
+    MyRelay(const MyRelay&) = delete;
+    MyRelay& operator=(const MyRelay&) = delete;
+
+    // Settings; change them before connect.
+    int32_t PingTimeout = 5000;        // ms without a datagram while connected before the link is lost
+    int32_t ConnectTimeout = 5000;     // ms without a datagram while connecting
+    int32_t TcpConnectTimeout = 3000;  // ms reconnect() may wait for the stream connect
+    bool LogStuff = true;              // write diagnostic log lines
+    bool UseIPv4 = false;              // IPv4 sockets; the address is reduced to its dotted quad
+
+    // Callbacks, each optional; set them before the first update.
+    std::function<void(MyRelay&, const Player* sender)> onMessage;  // sender null: from the host
+    std::function<void(MyRelay&, DisconnectReasons)> onDisconnect;
+    std::function<void(MyRelay&, const Player& host, bool ownStatusChanged)> onHostChange;
+    std::function<void(MyRelay&, const RC_GameFinishedStatus&)> onGameFinished;
+    std::function<void(MyRelay&, const Player&)> onPlayerJoined;
+    std::function<void(MyRelay&, const Player&)> onPlayerExited;
+    std::function<void(MyRelay&, const Player&, const std::string& item)> onNewTransaction;
+
+    // Stores the relay address and room ticket and opens the connection.
+    void connect(std::string_view ip, int32_t port, int32_t master_token);
+    // Fresh sockets to the stored address; the handshake starts over.
+    void reconnect();
+    // The protocol step; never waits on the network.
+    void update();
+    // Leaves the room (only while connected).
+    void disconnect();
+
+    // Building a relayed message: RelayBegin, write primitives, RelayEnd sends it. A non-host always
+    // addresses the host; the host addresses `receiver_id`, or everyone with 0xFFFF.
+    void RelayBegin(bool stable, uint16_t receiver_id);
+    void RelayEnd();
+    void WriteByte(uint8_t v) { Current().writer.WriteByte(v); }
+    void WriteShort(uint16_t v) { Current().writer.WriteShort(v); }
+    void WriteInt(int32_t v) { Current().writer.WriteInt(v); }
+    void WriteFloat(float v) { Current().writer.WriteFloat(v); }
+    void WriteVec3(const Vector3& v) { Current().writer.WriteVec3(v); }
+    void WriteQuat(const Quaternion& q) { Current().writer.WriteQuat(q); }
+    void WriteString(std::string_view text, size_t length) { Current().writer.WriteString(text, length); }
+
+    // The host's end-of-match report; fill players()[i].kills/deaths first. -1: no winner.
+    void GameFinished(int32_t team_won);
+
+    // Read primitives on the message being processed (inside onMessage).
+    uint8_t ReadByte() { return current_->reader.ReadByte(); }
+    uint16_t ReadShort() { return current_->reader.ReadShort(); }
+    int32_t ReadInt() { return current_->reader.ReadInt(); }
+    float ReadFloat() { return current_->reader.ReadFloat(); }
+    Vector3 ReadVec3() { return current_->reader.ReadVec3(); }
+    Quaternion ReadQuat() { return current_->reader.ReadQuat(); }
+    std::string ReadString(size_t length) { return current_->reader.ReadString(length); }
+
+    // State for the owner.
+    bool connected() const { return connected_; }
+    bool disconnected() const { return disconnected_; }
+    bool game_ended() const { return game_ended_; }
+    bool isServer() const { return isServer_; }
+    int32_t players_total() const { return players_total_; }
+    int32_t players_connected() const { return players_connected_; }
+    // The host writes kills and deaths here before GameFinished.
+    std::array<Player, Player::MaxCount>& players() { return players_; }
+    const std::array<Player, Player::MaxCount>& players() const { return players_; }
+    // This client's own entry; null until the handshake named it.
+    const Player* local_player() const { return local_player_; }
+
+    // The receive path of update() for bytes that arrived another way (tests, fuzzing): one
+    // datagram, or a piece of the stream.
+    void ProcessDatagram(const uint8_t* data, size_t size);
+    void ProcessStreamBytes(const uint8_t* data, size_t size);
+
+private:
+    CR_Message& Current() { return (*ring_)[ring_slot_]; }
+    void WriteHeader(MethodCodes method);
+    void SendMsg();
+    void ResetState();
+    void ReadStream();
+    // Parses the frames held in the stream buffer; false when a callback reconnected meanwhile.
+    bool ParseFrames(size_t bytesRead);
+    void HandleDatagram(size_t size, int32_t now);
+    void ProcessMessage(RC_Message& m, size_t size, size_t headerSize, int32_t now);
+    void Dispatch(RC_Message& m, int32_t now);
+    // The member of `id`, or null after logging the processing error for an id past the table.
+    Player* Member(uint16_t id, ResponseCodes code);
+    void ProcessingError(ResponseCodes code, std::string_view error);
+    bool Log() const { return LogStuff; }
+
+    const RelayClock* clock_;
+    std::string remote_ip_;
+    int32_t remote_port_ = 0;
+    int32_t master_token_ = 0;
+    int32_t auth_token_ = 0;
+    bool connected_ = false;
+    bool disconnected_ = false;
+    bool game_ended_ = false;
+    bool isServer_ = false;
+    int32_t players_total_ = 0;
+    int32_t players_connected_ = 0;
+    std::array<Player, Player::MaxCount> players_;
+    Player* local_player_ = nullptr;
+
+    UdpSocket udp_;
+    TcpStream tcp_;
+    std::unique_ptr<std::array<CR_Message, CR_Message::MaxCount>> ring_;
+    int ring_slot_ = 0;
+    int32_t cr_last_sent_ = 0;
+    std::unique_ptr<RC_Message> udp_message_;
+    std::unique_ptr<RC_Message> tcp_message_;
+    RC_Message* current_;  // the message onMessage reads
+    int32_t rc_last_received_ = 0;
+    uint32_t generation_ = 0;  // bumped by reconnect, so a loop whose sockets were replaced stops
+};

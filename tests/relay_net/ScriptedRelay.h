@@ -1,0 +1,137 @@
+#pragma once
+// A relay played by the test: a UDP socket and a TCP listener on one loopback port. It reads what the
+// client sends and sends exactly the bytes a test scripts.
+#include "platform/net/Poll.h"
+#include "platform/net/TcpSocket.h"
+#include "platform/net/UdpSocket.h"
+#include "relay_net/RelayProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// One relay-to-client message in the datagram layout.
+inline Bytes Rc(ResponseCodes code, const std::function<void(WireWriter&)>& body = {}) {
+    Bytes b(RelayWire::RC_MaxSize);
+    WireWriter w(b.data(), b.size());
+    w.WriteInt(RelayWire::MAGIC_i32);
+    w.WriteByte(static_cast<uint8_t>(code));
+    if (body) body(w);
+    b.resize(w.cursor());
+    return b;
+}
+
+// The same message as a stream frame.
+inline Bytes Frame(const Bytes& message) {
+    Bytes b(message.size() + 4);
+    RelayWire::PutI32(b.data(), static_cast<int32_t>(b.size()));
+    std::copy(message.begin(), message.end(), b.begin() + 4);
+    return b;
+}
+
+// A client message as the relay sees it: header fields and a reader over the payload.
+struct CrMessage {
+    Bytes bytes;  // datagram layout (a stream frame without its length)
+    int32_t magic() const { return RelayWire::GetI32(bytes.data()); }
+    int32_t token() const { return RelayWire::GetI32(bytes.data() + 4); }
+    MethodCodes method() const { return static_cast<MethodCodes>(bytes[8]); }
+    WireReader payload() const { return WireReader(bytes.data() + 9, bytes.size() - 9); }
+};
+
+class ScriptedRelay {
+public:
+    explicit ScriptedRelay(bool withStream = true) {
+        std::string error;
+        NetAddress any;
+        EXPECT_TRUE(NetAddress::Resolve("127.0.0.1", 0, AddressFamily::IPv4, any, error));
+        // The listener needs the datagram socket's port, which another program may hold for TCP.
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            EXPECT_TRUE(udp_.Open(AddressFamily::IPv4, error) && udp_.Bind(any, error)) << error;
+            if (!withStream) return;
+            NetAddress same;
+            NetAddress::Resolve("127.0.0.1", udp_.LocalPort(), AddressFamily::IPv4, same, error);
+            if (listener_.Listen(same, error)) return;
+        }
+        ADD_FAILURE() << "no port free for both UDP and TCP: " << error;
+    }
+
+    int port() const { return udp_.LocalPort(); }
+    bool hasStream() const { return stream_.isOpen(); }
+
+    // The next datagram from the client, waiting up to 2 s; raw bytes.
+    std::optional<Bytes> NextRawDatagram(int timeoutMs = 2000) {
+        PollEntry e{udp_.handle()};
+        if (PollSockets(std::span<PollEntry>(&e, 1), timeoutMs) <= 0) return std::nullopt;
+        Bytes b(4096);
+        NetIo io = udp_.Receive(b.data(), b.size(), &client_);
+        if (io.status != NetStatus::Ok) return std::nullopt;
+        b.resize(io.bytes);
+        return b;
+    }
+    std::optional<CrMessage> NextDatagram(int timeoutMs = 2000) {
+        auto b = NextRawDatagram(timeoutMs);
+        if (!b) return std::nullopt;
+        return CrMessage{*b};
+    }
+    // Datagrams already queued, without waiting.
+    std::vector<CrMessage> PendingDatagrams() {
+        std::vector<CrMessage> out;
+        while (auto b = NextRawDatagram(0)) out.push_back({*b});
+        return out;
+    }
+
+    // Accepts the client's stream (waiting up to 2 s).
+    bool AcceptStream() {
+        if (stream_.isOpen()) return true;
+        PollEntry e{listener_.handle()};
+        if (PollSockets(std::span<PollEntry>(&e, 1), 2000) <= 0) return false;
+        return listener_.Accept(stream_);
+    }
+    // The next frame from the client's stream, without its length field.
+    std::optional<CrMessage> NextFrame(int timeoutMs = 2000) {
+        if (!AcceptStream()) return std::nullopt;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (streamIn_.size() >= 4) {
+                const auto length = static_cast<size_t>(RelayWire::GetI32(streamIn_.data()));
+                if (length >= 4 && streamIn_.size() >= length) {
+                    Bytes frame(streamIn_.begin() + 4, streamIn_.begin() + static_cast<long>(length));
+                    streamIn_.erase(streamIn_.begin(), streamIn_.begin() + static_cast<long>(length));
+                    return CrMessage{frame};
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            PollEntry e{stream_.handle()};
+            PollSockets(std::span<PollEntry>(&e, 1), static_cast<int>(left.count()));
+            uint8_t buffer[4096];
+            NetIo io = stream_.Read(buffer, sizeof(buffer));
+            if (io.status == NetStatus::Ok)
+                streamIn_.insert(streamIn_.end(), buffer, buffer + io.bytes);
+            else if (io.status != NetStatus::WouldBlock)
+                return std::nullopt;
+        }
+    }
+
+    void SendDatagram(const Bytes& b) { udp_.SendTo(client_, b.data(), b.size()); }
+    void SendStream(const Bytes& b) {
+        ASSERT_TRUE(AcceptStream());
+        ASSERT_TRUE(stream_.Write(b.data(), b.size()));
+    }
+    void CloseStream() { stream_.Close(); }
+
+private:
+    UdpSocket udp_;
+    TcpListener listener_;
+    TcpStream stream_;
+    Bytes streamIn_;
+    NetAddress client_;
+};
