@@ -1,8 +1,8 @@
 #include "RobotRespawnAbility.h"
 
-#include "battle/hud/MatchStartTimerManager.h"
 #include "battle/match/GamePlayConstants.h"
 #include "battle/match/GamePlayManager.h"
+#include "battle/match/MatchCountdown.h"
 
 #include "battle/net/ClientThing.h"
 
@@ -14,7 +14,7 @@ float RobotRespawnAbility::AbilityCoolDown() const { return GamePlayConstants::G
 
 void RobotRespawnAbility::AbilityAction(int playerId) {
     if (playerId != ClientThing::LocalPlayerId) return;
-    if (MatchStartTimerManager* countdown = MatchStartTimerManager::Instance())
+    if (IMatchCountdown* countdown = IMatchCountdown::Current())
         countdown->StartTimer(nullptr, GamePlayConstants::GetRespawnTime(), std::string(kCountdownText));
 }
 

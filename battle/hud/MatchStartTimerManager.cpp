@@ -18,6 +18,7 @@ void MatchStartTimerManager::Awake() {
         Object::Destroy(gameObject());
         return;
     }
+    Offer(*this, *this);
     if (matchStartTimerManager) matchStartTimerManager->SetActive(false);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The countdown display of the battle (the start countdown, the respawn countdown): a panel with an info
 // text and a number that counts down once a second. The first instance stays; a later one destroys its
-// own object. It starts hidden. The HUD's layout builds it on the info layer (HudLayout).
+// own object. It starts hidden. The HUD's layout builds it on the info layer (HudLayout); the match sees it
+// as its IMatchCountdown.
+#include "battle/match/MatchCountdown.h"
+
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
@@ -15,7 +18,7 @@ class Text;
 
 namespace GamePlay {
 
-class MatchStartTimerManager : public Component {
+class MatchStartTimerManager : public Component, public IMatchCountdown {
 public:
     static constexpr const char* kTimerAnimation = "TimerAnim";
 
@@ -33,9 +36,9 @@ public:
 
     // Stops a running countdown, writes `info`, then counts `seconds` down once a second; at 0 hides the
     // panel and runs `callback`, if one is given.
-    void StartTimer(std::function<void()> callback, float seconds, const std::string& info);
+    void StartTimer(std::function<void()> callback, float seconds, const std::string& info) override;
     // Hides the panel.
-    void StopTimer();
+    void StopTimer() override;
 
 protected:
     void Awake() override;

@@ -4,11 +4,11 @@
 #include "EventManager.h"
 #include "GameInfo.h"
 #include "GamePlayConstants.h"
+#include "MatchCountdown.h"
 #include "SpawnPointsManager.h"
 #include "battle/abilities/RobotsAbilitiesManager.h"
 #include "battle/content/ArenaContent.h"
 #include "battle/content/LoadResourcesManager.h"
-#include "battle/hud/MatchStartTimerManager.h"
 #include "battle/robot/RobotBehaviour.h"
 #include "battle/robot/RobotSkinController.h"
 
@@ -19,7 +19,6 @@
 #include "platform/core/SceneInstance.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
-#include "platform/ui/VirtualInput.h"
 
 #include <algorithm>
 #include <utility>
@@ -116,7 +115,7 @@ Routine GamePlayManager::StartGameRoutine() {
 void GamePlayManager::StartGameTimer() {
     GameStatus = GameStatusEnum::StartGame;
     if (IsHost() && clientThing) clientThing->ServerSendGameInfo(GameTimer, static_cast<int32_t>(GameStatus));
-    if (auto* timer = MatchStartTimerManager::Instance()) {
+    if (auto* timer = IMatchCountdown::Current()) {
         std::function<void()> callback;
         if (!IsClient())
             callback = [self = Ref<GamePlayManager>(this)] {
@@ -130,7 +129,7 @@ void GamePlayManager::StartGameTimer() {
 }
 
 void GamePlayManager::RunGame() {
-    if (auto* timer = MatchStartTimerManager::Instance()) timer->StopTimer();
+    if (auto* timer = IMatchCountdown::Current()) timer->StopTimer();
     EventManager::TriggerEvent(EventManagerDataBase::StartGame);
     GameStatus = GameStatusEnum::GameRunning;
 }
@@ -262,14 +261,10 @@ Routine GamePlayManager::Spawn(int playerId, RobotBehaviour* robotPtr, Transform
     robot->Spawn();
     const bool isLocal = playerId == ClientThing::LocalPlayerId;
     if (!IsFirstSpawn[playerId] && isLocal)
-        if (auto* timer = MatchStartTimerManager::Instance()) timer->StopTimer();
+        if (auto* timer = IMatchCountdown::Current()) timer->StopTimer();
     EventManager::TriggerEvent(EventManagerDataBase::rb_int_SpawnRobot, robot.get(), playerId);
     IsFirstSpawn[playerId] = false;
-    if (isLocal) {
-        // A held button must not keep firing after a respawn.
-        VirtualInput::SetButtonUp("Shoot");
-        EventManager::TriggerEvent(EventManagerDataBase::b_LocalPlayerRobotEnabled, true);
-    }
+    if (isLocal) EventManager::TriggerEvent(EventManagerDataBase::b_LocalPlayerRobotEnabled, true);
     StartCoroutine(RobotSpiritMode(playerId));
 }
 

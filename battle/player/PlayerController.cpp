@@ -16,6 +16,8 @@ void PlayerController::Awake() {
     SetEnabled(false);
     EventManager::StartListening(EventManagerDataBase::LeaveGameScene, this,
                                  &PlayerController::OnLeaveGameScene);
+    EventManager::StartListening(EventManagerDataBase::b_LocalPlayerRobotEnabled, this,
+                                 &PlayerController::OnLocalPlayerRobotEnabled);
 }
 
 void PlayerController::Start() { abilitiesManager = RobotsAbilitiesManager::Instance(); }
@@ -23,6 +25,13 @@ void PlayerController::Start() { abilitiesManager = RobotsAbilitiesManager::Inst
 void PlayerController::OnDestroy() {
     EventManager::StopListening(EventManagerDataBase::LeaveGameScene, this,
                                 &PlayerController::OnLeaveGameScene);
+    EventManager::StopListening(EventManagerDataBase::b_LocalPlayerRobotEnabled, this,
+                                &PlayerController::OnLocalPlayerRobotEnabled);
+}
+
+void PlayerController::OnLocalPlayerRobotEnabled(bool enabled) {
+    // A held button must not keep firing after a respawn.
+    if (enabled) VirtualInput::SetButtonUp("Shoot");
 }
 
 void PlayerController::OnLeaveGameScene() {

@@ -50,6 +50,7 @@ protected:
 
 private:
     void OnLeaveGameScene();
+    void OnLocalPlayerRobotEnabled(bool enabled);
     void TouchAiming();
     bool RobotAlive() const;
 

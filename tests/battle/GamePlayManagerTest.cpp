@@ -5,6 +5,7 @@
 #include "battle/hud/MatchStartTimerManager.h"
 #include "battle/match/GamePlayConstants.h"
 #include "battle/match/SpawnPointsManager.h"
+#include "battle/player/PlayerController.h"
 
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Text.h"
@@ -226,6 +227,8 @@ TEST_F(GamePlayManagerTest, AKilledRobotReappearsThreeSecondsLaterProtectedForTh
 
 TEST_F(GamePlayManagerTest, TheLocalRobotsDeathAndRespawnDriveTheRespawnCountdownAndTheShootButton) {
     StartBattle();
+    // The player's input, which lets go of a held button when the robot is back.
+    GameObject::Create("PlayerController")->AddComponent<PlayerController>();
     std::vector<bool> enabled;
     EventManager::StartListening(EventManagerDataBase::b_LocalPlayerRobotEnabled,
                                  EventManager::BoolListener(this, [&](bool v) { enabled.push_back(v); }));
