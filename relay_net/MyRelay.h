@@ -67,10 +67,6 @@ struct RC_Message {
     static constexpr size_t MaxSize = RelayWire::RC_MaxSize;
     static constexpr size_t MinSize = RelayWire::RC_MinSize;
 
-    RC_Message() = default;
-    RC_Message(const RC_Message&) = delete;
-    RC_Message& operator=(const RC_Message&) = delete;
-
     std::array<uint8_t, MaxSize> buffer{};
     WireReader reader;  // over the message being processed; its cursor is the message cursor
     ResponseCodes code = ResponseCodes::RC_INFO;
