@@ -112,7 +112,7 @@ void MyRelay::ResetState() {
     }
     local_player_ = nullptr;
     rc_last_received_ = clock_->NowMs();
-    tcp_message_->tcp_index = tcp_message_->tcp_received = tcp_message_->tcp_length = 0;
+    tcp_message_->frames.Clear();
     udp_message_->reader = WireReader();
     tcp_message_->reader = WireReader();
     ring_slot_ = 0;
@@ -183,15 +183,16 @@ void MyRelay::HandleDatagram(size_t size, int32_t now) {
     rc_last_received_ = now;
     RC_Message& m = *udp_message_;
     if (GetI32(m.buffer.data()) != MAGIC_i32) return;
-    ProcessMessage(m, size, kUdpHeader, now);
+    ProcessMessage(m, std::span<const uint8_t>(m.buffer.data(), size), kUdpHeader, now);
 }
 
 void MyRelay::ReadStream() {
     RC_Message& m = *tcp_message_;
     const uint32_t generation = generation_;
     for (int i = 0; i < kMaxStreamReadsPerUpdate && tcp_.isOpen(); ++i) {
-        const size_t room = m.buffer.size() - m.tcp_received;
-        NetIo io = tcp_.Read(m.buffer.data() + m.tcp_received, room);
+        const std::span<uint8_t> space = m.frames.Space();
+        const size_t room = space.size();
+        NetIo io = tcp_.Read(space.data(), room);
         if (io.status == NetStatus::WouldBlock) return;
         if (io.status == NetStatus::Closed) {
             if (Log()) Debug::LogWarning("The relay closed the TCP stream.");
@@ -202,13 +203,13 @@ void MyRelay::ReadStream() {
             // A stream that failed does not recover; later stream messages go as datagrams.
             if (Log()) {
                 Debug::LogError("Error reading from TCP socket. ({} / {}, ti: {}, tr: {}, tl: {}) {}", room,
-                                m.buffer.size(), m.tcp_index, m.tcp_received, m.tcp_length,
+                                m.buffer.size(), m.tcp_index(), m.tcp_received(), m.tcp_length(),
                                 NetErrorText(io.error));
             }
             tcp_.Close();
             return;
         }
-        m.tcp_received += io.bytes;
+        m.frames.Commit(io.bytes);
         if (!ParseFrames(io.bytes) || generation != generation_) return;
     }
 }
@@ -217,9 +218,7 @@ void MyRelay::ProcessStreamBytes(const uint8_t* data, size_t size) {
     RC_Message& m = *tcp_message_;
     const uint32_t generation = generation_;
     while (size > 0) {
-        const size_t n = std::min(size, m.buffer.size() - m.tcp_received);
-        std::memcpy(m.buffer.data() + m.tcp_received, data, n);
-        m.tcp_received += n;
+        const size_t n = m.frames.Append(std::span<const uint8_t>(data, size));
         data += n;
         size -= n;
         if (!ParseFrames(n) || generation != generation_) return;
@@ -230,40 +229,29 @@ bool MyRelay::ParseFrames(size_t bytesRead) {
     RC_Message& m = *tcp_message_;
     const uint32_t generation = generation_;
     const int32_t now = clock_->NowMs();
-    size_t pos = 0;
-    while (m.tcp_received - pos >= kTcpHeader) {
-        const int32_t length = GetI32(m.buffer.data() + pos);
-        m.tcp_index = pos;
-        m.tcp_length = static_cast<size_t>(std::max(length, 0));
-        const bool badLength =
-            length < static_cast<int32_t>(kTcpHeader) || length > static_cast<int32_t>(m.buffer.size());
-        if (badLength || GetI32(m.buffer.data() + pos + 4) != MAGIC_i32) {
-            // Framing is lost: what is held cannot be trusted to start a frame, so it is dropped.
-            if (Log()) {
-                Debug::LogError("Bad alignment on TCP.");
-                Debug::LogError("{} -> [ti/tl: {}/{}] tr: {}", bytesRead, m.tcp_index, length,
-                                m.tcp_received);
-            }
-            m.tcp_received = 0;
-            m.tcp_index = m.tcp_length = 0;
-            return true;
-        }
-        if (m.tcp_received - pos < static_cast<size_t>(length)) break;
+    std::span<const uint8_t> frame;
+    FrameStatus status;
+    while ((status = m.frames.Pop(frame)) == FrameStatus::Whole) {
         // The frame is read in place; the reader sees only this frame's bytes.
-        ProcessMessage(m, static_cast<size_t>(length), kTcpHeader, now);
+        ProcessMessage(m, frame, kTcpHeader, now);
         if (generation != generation_) return false;
-        pos += static_cast<size_t>(length);
     }
-    if (pos > 0) {
-        std::memmove(m.buffer.data(), m.buffer.data() + pos, m.tcp_received - pos);
-        m.tcp_received -= pos;
+    if (status == FrameStatus::Bad) {
+        // Framing is lost: what is held cannot be trusted to start a frame, so it is dropped.
+        if (Log()) {
+            Debug::LogError("Bad alignment on TCP.");
+            Debug::LogError("{} -> [ti/tl: {}/{}] tr: {}", bytesRead, m.tcp_index(), m.frames.length(),
+                            m.tcp_received());
+        }
+        m.frames.Clear();
     }
-    m.tcp_index = 0;
     return true;
 }
 
-void MyRelay::ProcessMessage(RC_Message& m, size_t size, size_t headerSize, int32_t now) {
-    const uint8_t* start = m.buffer.data() + (headerSize == kTcpHeader ? m.tcp_index : 0);
+void MyRelay::ProcessMessage(RC_Message& m, std::span<const uint8_t> message, size_t headerSize,
+                             int32_t now) {
+    const uint8_t* start = message.data();
+    const size_t size = message.size();
     m.reader = WireReader(start, size);
     m.reader.SetCursor(headerSize);
     m.code = static_cast<ResponseCodes>(start[headerSize - 1]);
@@ -431,7 +419,7 @@ void MyRelay::SendMsg() {
     CR_Message& m = Current();
     const size_t size = m.writer.cursor();
     if (m.use_tcp && tcp_.isOpen()) {
-        RelayWire::PutI32(m.buffer.data(), static_cast<int32_t>(size));
+        WriteFrameLength(std::span<uint8_t>(m.buffer.data(), size));
         if (!tcp_.Write(m.buffer.data(), size)) tcp_.Close();
     } else if (udp_.isOpen()) {
         udp_.Send(m.buffer.data(), size);

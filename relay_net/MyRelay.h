@@ -8,13 +8,16 @@
 // which is bounded by TcpConnectTimeout. Nothing is resent, acknowledged or reordered here.
 #include "RelayClock.h"
 #include "RelayProtocol.h"
+#include "StreamFramer.h"
 #include "platform/net/TcpSocket.h"
 #include "platform/net/UdpSocket.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -68,10 +71,14 @@ struct RC_Message {
     WireReader reader;  // over the message being processed; its cursor is the message cursor
     ResponseCodes code = ResponseCodes::RC_INFO;
     uint16_t sender_id = 0;
-    size_t payload_index = 0;  // cursor where the relayed bytes start
-    size_t tcp_index = 0;      // start of the frame being parsed
-    size_t tcp_received = 0;   // bytes held in the buffer
-    size_t tcp_length = 0;     // length of the frame being parsed
+    size_t payload_index = 0;                                // cursor where the relayed bytes start
+    StreamFramer frames{buffer, RelayWire::RC_FrameLimits};  // the stream's frames, held in `buffer`
+
+    size_t tcp_index() const { return frames.start(); }    // start of the frame being parsed
+    size_t tcp_received() const { return frames.held(); }  // bytes held in the buffer
+    size_t tcp_length() const {                            // length of the frame being parsed
+        return static_cast<size_t>(std::max(frames.length(), 0));
+    }
 };
 
 class MyRelay {
@@ -158,7 +165,8 @@ private:
     // Parses the frames held in the stream buffer; false when a callback reconnected meanwhile.
     bool ParseFrames(size_t bytesRead);
     void HandleDatagram(size_t size, int32_t now);
-    void ProcessMessage(RC_Message& m, size_t size, size_t headerSize, int32_t now);
+    // `message` is in m's buffer: the datagram, or a frame with its length field.
+    void ProcessMessage(RC_Message& m, std::span<const uint8_t> message, size_t headerSize, int32_t now);
     void Dispatch(RC_Message& m, int32_t now);
     // The member of `id`, or null after logging the processing error for an id past the table.
     Player* Member(uint16_t id, ResponseCodes code);

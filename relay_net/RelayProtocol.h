@@ -3,7 +3,8 @@
 // tests and fuzz targets. Every multi-byte value is little-endian; fields are byte-aligned.
 //
 // Client to relay (CR): int32 magic, int32 token, uint8 method code, payload; over the stream the
-// frame starts with an int32 length that counts the whole frame, its own 4 bytes included.
+// frame starts with an int32 length that counts the whole frame, its own 4 bytes included
+// (StreamFramer.h cuts a stream into frames).
 // Relay to client (RC): int32 magic, uint8 response code, payload; same framing on the stream.
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
@@ -66,6 +67,15 @@ constexpr size_t CR_MinSize = 9;     // magic, token, method
 constexpr size_t RC_MaxSize = 8192;  // cap of an incoming relay frame
 constexpr size_t RC_MinSize = 5;     // magic, response code
 constexpr size_t FrameLengthSize = 4;
+
+// Sizes a received stream frame may have, its length field included; any other length, or a wrong
+// magic, means the stream has lost its framing.
+struct FrameLimits {
+    size_t minSize;
+    size_t maxSize;
+};
+constexpr FrameLimits CR_FrameLimits{FrameLengthSize + CR_MinSize, CR_MaxSize};  // 13-2048, at the relay
+constexpr FrameLimits RC_FrameLimits{FrameLengthSize + RC_MinSize, RC_MaxSize};  // 9-8192, at the client
 
 constexpr size_t NameSize = 48;                         // member name in RC_CONNECT_CONFIRMED
 constexpr size_t MemberRecordSize = 3 + NameSize;       // connected, flags, team, name

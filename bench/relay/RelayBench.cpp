@@ -3,7 +3,7 @@
 //   - datagrams forwarded per CPU second of the relay's thread, against a plain loopback UDP echo
 //     thread measured in the same run (echo_ratio: relay / echo),
 //   - the relay client's time per received message and heap allocations per received and per sent
-//     message (both should be 0).
+//     message (both should be 0), for datagrams (Arg 0) and for stream frames (Arg 1, stable messages).
 #include "platform/core/Log.h"
 #include "platform/net/Poll.h"
 #include "relay_net/MyRelay.h"
@@ -133,8 +133,8 @@ std::vector<std::unique_ptr<MyRelay>> JoinRoom(RelayThread& relay) {
 }
 
 // One robot's Control message as the match layer writes it: id, then the 36-byte movement state.
-void WriteControl(MyRelay& host, uint16_t receiver, int robot) {
-    host.RelayBegin(false, receiver);
+void WriteControl(MyRelay& host, uint16_t receiver, int robot, bool stable = false) {
+    host.RelayBegin(stable, receiver);
     host.WriteByte(4);
     host.WriteInt(robot);
     host.WriteVec3({1.0f * robot, 0.5f, 2.0f});
@@ -227,6 +227,7 @@ void BM_ClientReceive(benchmark::State& state) {
     auto clients = JoinRoom(relay);
     MyRelay& host = *clients[0];
     MyRelay& client = *clients[1];
+    const bool stable = state.range(0) != 0;
     uint64_t received = 0;
     float checksum = 0;
     client.onMessage = [&](MyRelay& r, const Player*) {
@@ -245,7 +246,7 @@ void BM_ClientReceive(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const uint64_t target = stats.forwarded + kBatch;
-        for (int i = 0; i < kBatch; ++i) WriteControl(host, 1, i % kMembers);
+        for (int i = 0; i < kBatch; ++i) WriteControl(host, 1, i % kMembers, stable);
         while (stats.forwarded < target) std::this_thread::yield();
         const uint64_t expected = received + kBatch;
         state.ResumeTiming();
@@ -264,7 +265,7 @@ void BM_ClientReceive(benchmark::State& state) {
     relay.Stop();
     clients.clear();
 }
-BENCHMARK(BM_ClientReceive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClientReceive)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

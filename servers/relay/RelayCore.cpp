@@ -12,9 +12,6 @@ using RelayWire::PutI32;
 using RelayWire::PutU16;
 
 namespace {
-constexpr size_t kFrameMin = RelayWire::FrameLengthSize + RelayWire::CR_MinSize;
-constexpr size_t kStreamBuffer = 2 * RelayWire::CR_MaxSize;
-
 bool IsStable(uint8_t method) {
     return method == static_cast<uint8_t>(MethodCodes::CR_CS_RELAY_STABLE) ||
            method == static_cast<uint8_t>(MethodCodes::CR_SC_RELAY_STABLE) ||
@@ -114,7 +111,7 @@ void RelayCore::SendTo(Room& room, int slot, bool preferStream, const uint8_t* b
     if (!m.connected || !m.hasEndpoint) return;
     if (preferStream && m.stream != 0) {
         // body is scratch_ + 4: the length goes in front of it.
-        PutI32(scratch_.data(), static_cast<int32_t>(bodySize + 4));
+        WriteFrameLength(std::span<uint8_t>(scratch_.data(), bodySize + 4));
         out_.SendFrame(m.stream, scratch_.data(), bodySize + 4);
     } else {
         out_.SendDatagram(m.endpoint, body, bodySize);
@@ -188,7 +185,7 @@ void RelayCore::OnDatagram(const NetAddress& from, const uint8_t* data, size_t s
         return;
     }
     // A client without a stream sends its stream messages as datagrams behind four zero bytes.
-    if (size >= kFrameMin && GetI32(data) == 0) {
+    if (size >= RelayWire::CR_FrameLimits.minSize && GetI32(data) == 0) {
         data += 4;
         size -= 4;
     }
@@ -553,9 +550,7 @@ bool RelayCore::OnStreamOpened(StreamId id) {
         ++stats_.rejectedStreams;
         return false;
     }
-    Stream& s = streams_[id];
-    s.buffer.resize(kStreamBuffer);
-    s.opened = Now();
+    streams_[id].opened = Now();
     return true;
 }
 
@@ -564,9 +559,7 @@ void RelayCore::OnStreamBytes(StreamId id, const uint8_t* data, size_t size) {
         auto it = streams_.find(id);
         if (it == streams_.end()) return;
         Stream& s = it->second;
-        const size_t n = std::min(size, s.buffer.size() - s.held);
-        std::memcpy(s.buffer.data() + s.held, data, n);
-        s.held += n;
+        const size_t n = s.frames.Append(std::span<const uint8_t>(data, size));
         data += n;
         size -= n;
         if (!ParseFrames(id, s)) return;
@@ -574,25 +567,18 @@ void RelayCore::OnStreamBytes(StreamId id, const uint8_t* data, size_t size) {
 }
 
 bool RelayCore::ParseFrames(StreamId id, Stream& s) {
-    size_t pos = 0;
-    while (s.held - pos >= kFrameMin) {
-        const int32_t length = GetI32(s.buffer.data() + pos);
-        if (length < static_cast<int32_t>(kFrameMin) ||
-            length > static_cast<int32_t>(RelayWire::CR_MaxSize) ||
-            GetI32(s.buffer.data() + pos + 4) != MAGIC_i32) {
-            DropStream(id, true);
-            return false;
-        }
-        if (s.held - pos < static_cast<size_t>(length)) break;
+    std::span<const uint8_t> frame;
+    FrameStatus status;
+    while ((status = s.frames.Pop(frame)) == FrameStatus::Whole) {
         ++stats_.frames;
         // Handling may close this stream (a leave, the end of the match): look it up again after.
-        HandleMessage(nullptr, id, s.buffer.data() + pos + 4, static_cast<size_t>(length) - 4);
+        HandleMessage(nullptr, id, frame.data() + RelayWire::FrameLengthSize,
+                      frame.size() - RelayWire::FrameLengthSize);
         if (streams_.find(id) == streams_.end()) return false;
-        pos += static_cast<size_t>(length);
     }
-    if (pos > 0) {
-        std::memmove(s.buffer.data(), s.buffer.data() + pos, s.held - pos);
-        s.held -= pos;
+    if (status == FrameStatus::Bad) {
+        DropStream(id, true);
+        return false;
     }
     return true;
 }

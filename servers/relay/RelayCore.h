@@ -10,6 +10,7 @@
 #include "platform/net/Address.h"
 #include "relay_net/RelayClock.h"
 #include "relay_net/RelayProtocol.h"
+#include "relay_net/StreamFramer.h"
 
 #include <array>
 #include <atomic>
@@ -141,8 +142,10 @@ private:
         int32_t created = 0;
     };
     struct Stream {
-        std::vector<uint8_t> buffer;
-        size_t held = 0;
+        Stream() : frames(buffer, RelayWire::CR_FrameLimits) {}
+
+        std::array<uint8_t, 2 * RelayWire::CR_MaxSize> buffer{};
+        StreamFramer frames;  // the member's frames, held in `buffer`
         Room* room = nullptr;
         int slot = -1;
         int32_t opened = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "relay_net/MyRelay.h"
+#include "relay_net/StreamFramer.h"
 #include "servers/relay/ControlChannel.h"
 #include "servers/relay/RelayCore.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -151,7 +153,7 @@ private:
 std::vector<uint8_t> Cr(int32_t token, MethodCodes method, int32_t a, int32_t b, bool framed) {
     std::vector<uint8_t> out(framed ? 25 : 21, 0);
     uint8_t* p = out.data() + (framed ? 4 : 0);
-    if (framed) RelayWire::PutI32(out.data(), 25);
+    if (framed) WriteFrameLength(out);
     RelayWire::PutI32(p, RelayWire::MAGIC_i32);
     RelayWire::PutI32(p + 4, token);
     p[8] = static_cast<uint8_t>(method);
@@ -264,5 +266,77 @@ void FuzzRelayControl(const uint8_t* data, size_t size) {
         Require(answer.find("fuzz-secret") == std::string::npos);
         if (close) break;
         start = nl + 1;
+    }
+}
+
+void FuzzStreamFramer(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    const RelayWire::FrameLimits limits =
+        in.Byte() % 2 == 0 ? RelayWire::CR_FrameLimits : RelayWire::RC_FrameLimits;
+    std::vector<uint8_t> buffer(limits.maxSize);
+    StreamFramer framer(buffer, limits);
+    // The stream as a plain queue of bytes: every popped frame must be its front.
+    std::deque<uint8_t> expected;
+    auto lengthAtFront = [&] {
+        uint8_t header[4];
+        std::copy_n(expected.begin(), 4, header);
+        return RelayWire::GetI32(header);
+    };
+    while (!in.empty()) {
+        std::string_view chunk = in.Chunk(3 * limits.maxSize);
+        auto bytes = reinterpret_cast<const uint8_t*>(chunk.data());
+        // With the high bit of the next byte, the chunk becomes whole frames with the fuzzer's bodies.
+        std::vector<uint8_t> framed;
+        if (in.Byte() & 0x80) {
+            for (size_t at = 0; at < chunk.size();) {
+                const size_t n = std::min(chunk.size() - at, limits.maxSize - 8);
+                const size_t start = framed.size();
+                framed.resize(start + 8 + n);
+                RelayWire::PutI32(framed.data() + start + 4, RelayWire::MAGIC_i32);
+                std::copy_n(bytes + at, n, framed.data() + start + 8);
+                if (8 + n < limits.minSize) framed.resize(start + limits.minSize);
+                WriteFrameLength(std::span<uint8_t>(framed).subspan(start));
+                at += n;
+            }
+            bytes = framed.data();
+            chunk = std::string_view(reinterpret_cast<const char*>(bytes), framed.size());
+        }
+        size_t left = chunk.size();
+        while (left > 0) {
+            const size_t n = framer.Append(std::span<const uint8_t>(bytes, left));
+            Require(n > 0);
+            expected.insert(expected.end(), bytes, bytes + n);
+            bytes += n;
+            left -= n;
+            std::span<const uint8_t> frame;
+            FrameStatus status;
+            while ((status = framer.Pop(frame)) == FrameStatus::Whole) {
+                Require(frame.size() >= limits.minSize && frame.size() <= limits.maxSize);
+                Require(frame.data() >= buffer.data() &&
+                        frame.data() + frame.size() <= buffer.data() + buffer.size());
+                Require(RelayWire::GetI32(frame.data()) == static_cast<int32_t>(frame.size()));
+                Require(RelayWire::GetI32(frame.data() + 4) == RelayWire::MAGIC_i32);
+                Require(std::equal(frame.begin(), frame.end(), expected.begin()));
+                expected.erase(expected.begin(), expected.begin() + static_cast<long>(frame.size()));
+            }
+            Require(framer.held() <= framer.capacity());
+            if (status == FrameStatus::Bad) {
+                Require(expected.size() >= limits.minSize);
+                const int64_t length = lengthAtFront();
+                Require(length == framer.length());
+                uint8_t magic[4];
+                std::copy_n(expected.begin() + 4, 4, magic);
+                Require(length < static_cast<int64_t>(limits.minSize) ||
+                        length > static_cast<int64_t>(limits.maxSize) ||
+                        RelayWire::GetI32(magic) != RelayWire::MAGIC_i32);
+                framer.Clear();
+                expected.clear();
+            } else {
+                // Partial: what is held is exactly what was not popped, and it is not yet a whole frame.
+                Require(framer.held() == expected.size());
+                Require(expected.size() < limits.minSize ||
+                        static_cast<size_t>(lengthAtFront()) > expected.size());
+            }
+        }
     }
 }

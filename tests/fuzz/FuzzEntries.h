@@ -12,3 +12,6 @@ void FuzzRelayClient(const uint8_t* data, size_t size);
 void FuzzRelayServer(const uint8_t* data, size_t size);
 // The control channel's request lines.
 void FuzzRelayControl(const uint8_t* data, size_t size);
+// The stream framer: chunks of raw bytes, or of whole frames with the fuzzer's bodies, checked
+// against the stream read as a plain queue of bytes.
+void FuzzStreamFramer(const uint8_t* data, size_t size);

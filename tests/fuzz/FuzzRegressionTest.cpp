@@ -34,5 +34,6 @@ int RunCorpus(const char* target, void (*entry)(const uint8_t*, size_t)) {
 TEST(FuzzRegressionTest, RelayClientCorpus) { EXPECT_GT(RunCorpus("relay_client", FuzzRelayClient), 0); }
 TEST(FuzzRegressionTest, RelayServerCorpus) { EXPECT_GT(RunCorpus("relay_server", FuzzRelayServer), 0); }
 TEST(FuzzRegressionTest, RelayControlCorpus) { EXPECT_GT(RunCorpus("relay_control", FuzzRelayControl), 0); }
+TEST(FuzzRegressionTest, StreamFramerCorpus) { EXPECT_GT(RunCorpus("stream_framer", FuzzStreamFramer), 0); }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include "platform/net/TcpSocket.h"
 #include "platform/net/UdpSocket.h"
 #include "relay_net/RelayProtocol.h"
+#include "relay_net/StreamFramer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -31,7 +33,7 @@ inline Bytes Rc(ResponseCodes code, const std::function<void(WireWriter&)>& body
 // The same message as a stream frame.
 inline Bytes Frame(const Bytes& message) {
     Bytes b(message.size() + 4);
-    RelayWire::PutI32(b.data(), static_cast<int32_t>(b.size()));
+    WriteFrameLength(b);
     std::copy(message.begin(), message.end(), b.begin() + 4);
     return b;
 }
@@ -94,28 +96,29 @@ public:
         if (PollSockets(std::span<PollEntry>(&e, 1), 2000) <= 0) return false;
         return listener_.Accept(stream_);
     }
-    // The next frame from the client's stream, without its length field.
+    // The next frame from the client's stream, without its length field. A frame the relay would
+    // refuse fails the test.
     std::optional<CrMessage> NextFrame(int timeoutMs = 2000) {
         if (!AcceptStream()) return std::nullopt;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            if (streamIn_.size() >= 4) {
-                const auto length = static_cast<size_t>(RelayWire::GetI32(streamIn_.data()));
-                if (length >= 4 && streamIn_.size() >= length) {
-                    Bytes frame(streamIn_.begin() + 4, streamIn_.begin() + static_cast<long>(length));
-                    streamIn_.erase(streamIn_.begin(), streamIn_.begin() + static_cast<long>(length));
-                    return CrMessage{frame};
-                }
+            std::span<const uint8_t> frame;
+            const FrameStatus status = frames_.Pop(frame);
+            if (status == FrameStatus::Whole) return CrMessage{Bytes(frame.begin() + 4, frame.end())};
+            if (status == FrameStatus::Bad) {
+                ADD_FAILURE() << "the client's stream lost its framing (length " << frames_.length() << ")";
+                frames_.Clear();
+                return std::nullopt;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             PollEntry e{stream_.handle()};
             PollSockets(std::span<PollEntry>(&e, 1), static_cast<int>(left.count()));
-            uint8_t buffer[4096];
-            NetIo io = stream_.Read(buffer, sizeof(buffer));
+            const std::span<uint8_t> space = frames_.Space();
+            NetIo io = stream_.Read(space.data(), space.size());
             if (io.status == NetStatus::Ok)
-                streamIn_.insert(streamIn_.end(), buffer, buffer + io.bytes);
+                frames_.Commit(io.bytes);
             else if (io.status != NetStatus::WouldBlock)
                 return std::nullopt;
         }
@@ -132,6 +135,7 @@ private:
     UdpSocket udp_;
     TcpListener listener_;
     TcpStream stream_;
-    Bytes streamIn_;
+    std::array<uint8_t, 2 * RelayWire::CR_MaxSize> streamIn_{};
+    StreamFramer frames_{streamIn_, RelayWire::CR_FrameLimits};
     NetAddress client_;
 };

@@ -3,6 +3,7 @@
 #include "platform/net/Poll.h"
 #include "platform/net/TcpSocket.h"
 #include "platform/net/UdpSocket.h"
+#include "relay_net/StreamFramer.h"
 
 #include <gtest/gtest.h>
 
@@ -338,8 +339,8 @@ TEST_F(RelayServerTest, AStreamWithBrokenFramingOrNoHandshakeIsClosed) {
     EXPECT_TRUE(closes(hugeLength));
     Bytes keepalive = Cr(123, MethodCodes::CR_KEEPALIVE);
     Bytes framed(4);
-    RelayWire::PutI32(framed.data(), static_cast<int32_t>(keepalive.size() + 4));
     framed.insert(framed.end(), keepalive.begin(), keepalive.end());
+    WriteFrameLength(framed);
     EXPECT_TRUE(closes(framed));
     EXPECT_TRUE(closes(Bytes{1, 2}));
     EXPECT_EQ(server->stats().badFrames, 1u);
