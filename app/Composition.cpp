@@ -3,7 +3,12 @@
 #include "ar_view/BattleView.h"
 #include "ar_view/PlayerFinder.h"
 #include "battle/content/Content.h"
+#include "battle/hud/HudSprites.h"
+#include "battle/match/BattleEffects.h"
+#include "battle/match/BattlePictures.h"
 #include "battle/match/BattleScene.h"
+#include "battle/match/BattleSounds.h"
+#include "battle/player/PlayerBindings.h"
 #include "battle/player/PlayerManager.h"
 #include "bot_ai/Autopilot.h"
 #include "bot_ai/BotAi.h"
@@ -12,12 +17,20 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "profile/SoundClips.h"
 
 #include <vector>
 
 namespace Game {
 
 bool Load(const std::filesystem::path& contentDir) {
+    // The game's names for what the platform plays, draws and reads, before anything uses them.
+    SoundClips::Register();
+    GamePlay::BattleSounds::Register();
+    GamePlay::BattleEffects::Register();
+    GamePlay::BattlePictures::Register();
+    GamePlay::HudSprites::Register();
+    GamePlay::PlayerBindings::Register();
     if (!GamePlay::LoadContent(contentDir)) {
         Debug::LogError("the content in {} has faults (see the lines above)", contentDir.string());
         return false;

@@ -17,7 +17,8 @@ struct CompositionOptions {
     bool autopilot = false;  // the local player's robot drives itself
 };
 
-// Loads the battle's content and the bots' state graph from `contentDir`. False, after the lines naming
+// Registers the game's sounds, effect looks, pictures, UI sprites and controls with the platform, then
+// loads the battle's content and the bots' state graph from `contentDir`. False, after the lines naming
 // each fault and one line saying which part had them, when either has a fault.
 bool Load(const std::filesystem::path& contentDir);
 

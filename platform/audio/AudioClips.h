@@ -1,7 +1,10 @@
 #pragma once
-// The game's sounds, synthesised in memory the first time any is asked for and kept for the rest of
-// the process (they are immutable, so the audio thread reads them without locks). A clip is named
-// the way content and code refer to it ("gun_shot", "motor_tank", "battle_music", ...).
+// The clips sources play, by name. The game registers a recipe per name (platform/audio knows no clip of
+// its own); every recipe registered by then is synthesised the first time any clip is asked for, on a
+// few threads, and the clips are kept for the rest of the process. They are immutable, so the audio
+// thread reads them without locks; a recipe registered later is made at the next look-up.
+#include "Synth.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +21,11 @@ struct AudioClip {
 struct AudioClips {
     static constexpr int kSampleRate = 44100;
 
-    // The clip of that name, or null. The first call synthesises every clip (thread-safe).
+    // Makes the clip `name` with `make` when first asked for; `loop` marks it loopable. False, and the
+    // first recipe kept, when the name is registered already (the game registers at every content load).
+    static bool Register(std::string name, bool loop, synth::Buffer (*make)(int rate));
+    // The clip of that name, or null. Synthesises whatever was registered and not made yet (thread-safe).
     static const AudioClip* Find(std::string_view name);
-    // Every clip's name, in a fixed order.
+    // Every registered clip's name, in the order of registration.
     static std::vector<std::string> Names();
 };

@@ -11,7 +11,7 @@ class AudioSystem;
 
 class AudioSource : public Component {
 public:
-    std::string clip;  // name of the synthesised clip, e.g. "gun_shot"
+    std::string clip;  // name of a clip registered with AudioClips
     float volume = 1;  // 0..1
     float pitch = 1;   // playback rate factor
     bool loop = false;

@@ -1,7 +1,9 @@
 #pragma once
-// The small toolkit the clips are synthesised with: a seeded noise source, filters, a sine table and
-// envelopes, all cheap enough that every clip of the game is made in a few tens of milliseconds.
-// Internal to platform/audio.
+// The toolkit clips are synthesised with: a seeded noise source, filters, a sine table, oscillators,
+// envelopes and the voices built from them (struck partials, bells, noise grains and bands, sweeps),
+// all cheap enough that a game's clips are made in a few tens of milliseconds. The recipes that use it
+// live with the game and are registered with AudioClips.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -154,5 +156,86 @@ struct Buffer {
     // seam; equal-power weights, as for uncorrelated noise.
     void MakeLoop(float seconds);
 };
+
+// ---- voices added into a buffer
+
+// Filter settings cost a sine each, so sweeping filters are retuned every few samples.
+constexpr int kRetune = 16;
+
+// A struck, tuned partial: sin at `hz` with an exponential decay, starting at sample `start`.
+inline void AddPartial(Buffer& b, int start, float hz, float amp, float tau, float seconds) {
+    b.Render(start, static_cast<int>(seconds * b.rate), [&](float t) {
+        return amp * Sine(static_cast<double>(hz) * t) * Decay(t, tau) * Attack(t, 0.002f);
+    });
+}
+
+// A bell-like note: a fundamental with a few soft upper partials.
+inline void AddBell(Buffer& b, float at, float hz, float amp, float tau) {
+    const int start = static_cast<int>(at * b.rate);
+    AddPartial(b, start, hz, amp, tau, tau * 5);
+    AddPartial(b, start, hz * 2, amp * 0.35f, tau * 0.6f, tau * 3);
+    AddPartial(b, start, hz * 3.01f, amp * 0.15f, tau * 0.4f, tau * 2);
+}
+
+// A short burst of noise, high-passed: one crackle of fire or splash of a droplet.
+inline void AddGrain(Buffer& b, Noise& n, int start, float amp, float tau, float highPass) {
+    OnePole hp;
+    hp.SetCutoff(highPass, static_cast<float>(b.rate));
+    b.Render(start, static_cast<int>(tau * 6 * b.rate),
+             [&](float t) { return amp * hp.High(n()) * Decay(t, tau); });
+}
+
+// Harmonics 1..count of `hz` with amplitudes 1/k^rolloff. Every frequency is a whole number of cycles
+// in the buffer when `hz` is a whole number of hertz and the buffer a whole number of seconds.
+inline void AddBuzz(Buffer& b, float hz, int count, float rolloff) {
+    std::vector<float> amp(static_cast<size_t>(count));
+    for (int k = 1; k <= count; ++k) amp[k - 1] = 1 / std::pow(static_cast<float>(k), rolloff);
+    for (int i = 0; i < b.size(); ++i) {
+        const double phase = static_cast<double>(hz) * i / b.rate;
+        float v = 0;
+        for (int k = 1; k <= count; ++k) v += amp[k - 1] * Sine(phase * k);
+        b.s[i] += v;
+    }
+}
+
+// Filtered noise whose cut-off (or, for the band, centre) frequency follows `hz(t)`: the band or the
+// low-pass output of the filter.
+template <float (StateVariable::*Output)() const, class Hz, class Amp>
+void AddFilteredNoise(Buffer& b, Noise& n, float q, Hz hz, Amp amp) {
+    StateVariable f;
+    const float rate = static_cast<float>(b.rate);
+    for (int i = 0; i < b.size(); ++i) {
+        const float t = b.Time(i);
+        if (i % kRetune == 0) f.Set(hz(t), q, rate);
+        f.Process(n());
+        b.s[i] += (f.*Output)() * amp(t);
+    }
+}
+
+template <class Hz, class Amp>
+void AddNoiseBand(Buffer& b, Noise& n, float q, Hz hz, Amp amp) {
+    AddFilteredNoise<&StateVariable::band>(b, n, q, hz, amp);
+}
+
+template <class Hz, class Amp>
+void AddNoiseLow(Buffer& b, Noise& n, float q, Hz hz, Amp amp) {
+    AddFilteredNoise<&StateVariable::low>(b, n, q, hz, amp);
+}
+
+// A sine whose frequency follows `hz(t)`.
+template <class Hz, class Amp>
+void AddSweep(Buffer& b, Hz hz, Amp amp) {
+    double phase = 0;
+    for (int i = 0; i < b.size(); ++i) {
+        const float t = b.Time(i);
+        phase += hz(t) / b.rate;
+        b.s[i] += Sine(phase) * amp(t);
+    }
+}
+
+inline void Add(Buffer& to, const Buffer& from, float gain = 1) {
+    const int n = std::min(to.size(), from.size());
+    for (int i = 0; i < n; ++i) to.s[i] += from.s[i] * gain;
+}
 
 }  // namespace synth

@@ -13,7 +13,9 @@
 
 namespace {
 
-static_assert(SDL_CONTROLLER_AXIS_MAX <= 6 && SDL_CONTROLLER_BUTTON_MAX <= 21, "the pad state's sizes");
+static_assert(SDL_CONTROLLER_AXIS_MAX == 6 && SDL_CONTROLLER_AXIS_RIGHTY == 3 &&
+                  SDL_CONTROLLER_BUTTON_MAX <= 21,
+              "the pad state's sizes");
 
 float StickValue(int16_t raw) { return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f); }
 
@@ -78,48 +80,102 @@ void InputSystem::StartFrame() {
     mouseDelta_ = {};
 }
 
+void InputSystem::Bind() {
+    bound_.clear();
+    stickBound_ = {};
+    auto codes = [](const std::vector<std::string>& names, auto lookup, int invalid, const char* what) {
+        std::vector<int> out;
+        for (const std::string& name : names) {
+            const int code = static_cast<int>(lookup(name.c_str()));
+            if (code == invalid)
+                Debug::LogWarningOnce(
+                    fmt::format("input: there is no {} \"{}\"; it is left out", what, name));
+            else
+                out.push_back(code);
+        }
+        return out;
+    };
+    for (const InputAction& action : InputBindings::Actions()) {
+        Bound& b = bound_.emplace_back();
+        b.name = action.name;
+        b.axis = action.kind == InputAction::Kind::Axis;
+        b.keys = codes(action.keys, SDL_GetScancodeFromName, SDL_SCANCODE_UNKNOWN, "key");
+        b.negativeKeys = codes(action.negativeKeys, SDL_GetScancodeFromName, SDL_SCANCODE_UNKNOWN, "key");
+        std::erase_if(b.keys, [&](int k) { return k >= static_cast<int>(keys_.size()); });
+        std::erase_if(b.negativeKeys, [&](int k) { return k >= static_cast<int>(keys_.size()); });
+        for (MouseInput m : action.mouse) {
+            b.mouseLeft = b.mouseLeft || m == MouseInput::LeftButton;
+            b.mouseRight = b.mouseRight || m == MouseInput::RightButton;
+            if (m == MouseInput::MotionX || m == MouseInput::MotionY)
+                b.motion = m == MouseInput::MotionX ? 0 : 1;
+        }
+        b.padButtons = codes(action.padButtons, SDL_GameControllerGetButtonFromString,
+                             SDL_CONTROLLER_BUTTON_INVALID, "gamepad button");
+        b.padAxes = codes(action.padAxes, SDL_GameControllerGetAxisFromString, SDL_CONTROLLER_AXIS_INVALID,
+                          "gamepad axis");
+        if (b.axis)
+            for (int axis : b.padAxes)
+                if (axis <= SDL_CONTROLLER_AXIS_RIGHTY)
+                    stickBound_[static_cast<size_t>(axis / 2)][axis % 2] = true;
+    }
+    boundVersion_ = InputBindings::version();
+}
+
+bool InputSystem::AnyKey(const std::vector<int>& scancodes) const {
+    return std::any_of(scancodes.begin(), scancodes.end(), [this](int code) { return Key(code); });
+}
+
 void InputSystem::FinishFrame() {
-    // The gamepad whose left stick is pushed furthest drives; any pad's buttons and triggers count.
-    Vector2 move, turret;
-    bool padShoot = false, padFire2 = false, padJump = false, padCancel = false;
+    if (boundVersion_ != InputBindings::version()) Bind();
+    // Each stick is read from the gamepad that pushes it furthest along the axes the table reads; any
+    // pad's buttons and triggers count.
+    std::array<Vector2, 2> sticks{};
+    auto reach = [this](Vector2 v, size_t stick) {
+        return (stickBound_[stick][0] ? v.x * v.x : 0.0f) + (stickBound_[stick][1] ? v.y * v.y : 0.0f);
+    };
     for (Pad& p : pads_) {
-        const Vector2 left =
-            DeadZone({p.axes[SDL_CONTROLLER_AXIS_LEFTX], -p.axes[SDL_CONTROLLER_AXIS_LEFTY]});
-        const Vector2 right =
-            DeadZone({p.axes[SDL_CONTROLLER_AXIS_RIGHTX], -p.axes[SDL_CONTROLLER_AXIS_RIGHTY]});
-        if (left.sqrMagnitude() > move.sqrMagnitude()) move = left;
-        if (std::fabs(right.x) > std::fabs(turret.x)) turret = right;
-        const float lt = p.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT],
-                    rt = p.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT];
-        p.leftTrigger = p.leftTrigger ? lt > kTriggerUp : lt > kTriggerDown;
-        p.rightTrigger = p.rightTrigger ? rt > kTriggerUp : rt > kTriggerDown;
-        padShoot = padShoot || p.rightTrigger;
-        padFire2 = padFire2 || p.leftTrigger;
-        padJump = padJump || p.buttons[SDL_CONTROLLER_BUTTON_A];
-        padCancel = padCancel || p.buttons[SDL_CONTROLLER_BUTTON_B] || p.buttons[SDL_CONTROLLER_BUTTON_BACK];
+        for (size_t stick = 0; stick < 2; ++stick) {
+            const Vector2 v = DeadZone({p.axes[2 * stick], -p.axes[2 * stick + 1]});
+            if (reach(v, stick) > reach(sticks[stick], stick)) sticks[stick] = v;
+        }
+        for (size_t a = 0; a < p.axes.size(); ++a)
+            p.pulled[a] = p.pulled[a] ? p.axes[a] > kTriggerUp : p.axes[a] > kTriggerDown;
     }
 
-    WriteAxis("HorizontalPosition", horizontal_,
-              Direction(Key(SDL_SCANCODE_D) || Key(SDL_SCANCODE_RIGHT),
-                        Key(SDL_SCANCODE_A) || Key(SDL_SCANCODE_LEFT)),
-              move.x);
-    WriteAxis(
-        "VerticalPosition", vertical_,
-        Direction(Key(SDL_SCANCODE_W) || Key(SDL_SCANCODE_UP), Key(SDL_SCANCODE_S) || Key(SDL_SCANCODE_DOWN)),
-        move.y);
-    WriteAxis("TurretX", turret_, Direction(Key(SDL_SCANCODE_E), Key(SDL_SCANCODE_Q)), turret.x);
-    VirtualInput::SetAxis("Mouse X", mouseDelta_.x * kPointerAxisScale);
-    VirtualInput::SetAxis("Mouse Y", mouseDelta_.y * kPointerAxisScale);
-
-    SetHeld(shoot_, Key(SDL_SCANCODE_SPACE) || (mouseLeft_ && shootFromField_) || padShoot);
-    SetHeld(fire2_, Key(SDL_SCANCODE_R) || mouseRight_ || padFire2);
-    SetHeld(jump_, Key(SDL_SCANCODE_LSHIFT) || Key(SDL_SCANCODE_RSHIFT) || padJump);
-    SetHeld(cancel_, Key(SDL_SCANCODE_ESCAPE) || Key(SDL_SCANCODE_AC_BACK) || padCancel);
+    for (Bound& b : bound_) {
+        if (b.axis) {
+            if (b.motion >= 0) {
+                VirtualInput::SetAxis(b.name,
+                                      (b.motion == 0 ? mouseDelta_.x : mouseDelta_.y) * kPointerAxisScale);
+                continue;
+            }
+            float pad = 0;
+            for (int axis : b.padAxes) {
+                float v = 0;
+                if (axis <= SDL_CONTROLLER_AXIS_RIGHTY) {
+                    const Vector2 stick = sticks[static_cast<size_t>(axis / 2)];
+                    v = axis % 2 ? stick.y : stick.x;
+                } else {
+                    for (const Pad& p : pads_) v = std::max(v, p.axes[static_cast<size_t>(axis)]);
+                }
+                if (std::fabs(v) > std::fabs(pad)) pad = v;
+            }
+            WriteAxis(b.name, b.source, Direction(AnyKey(b.keys), AnyKey(b.negativeKeys)), pad);
+            continue;
+        }
+        bool held =
+            AnyKey(b.keys) || (b.mouseLeft && mouseLeft_ && leftOnField_) || (b.mouseRight && mouseRight_);
+        for (const Pad& p : pads_) {
+            for (int button : b.padButtons) held = held || p.buttons[static_cast<size_t>(button)];
+            for (int axis : b.padAxes) held = held || p.pulled[static_cast<size_t>(axis)];
+        }
+        SetHeld(b, held);
+    }
 }
 
 // An axis is written when one of our devices changed its value: to that device's value, or, when it
 // went back to rest, to the other device's; with both changed, to the larger.
-void InputSystem::WriteAxis(const char* name, AxisSource& source, float keyboard, float pad) {
+void InputSystem::WriteAxis(const std::string& name, AxisSource& source, float keyboard, float pad) {
     const bool keyMoved = keyboard != source.keyboard, padMoved = pad != source.pad;
     source.keyboard = keyboard;
     source.pad = pad;
@@ -134,7 +190,7 @@ void InputSystem::WriteAxis(const char* name, AxisSource& source, float keyboard
     VirtualInput::SetAxis(name, value);
 }
 
-void InputSystem::SetHeld(HeldButton& button, bool held) {
+void InputSystem::SetHeld(Bound& button, bool held) {
     if (button.held == held) return;
     button.held = held;
     if (held)
@@ -221,12 +277,12 @@ void InputSystem::HandleMouseButton(const SDL_Event& e, bool down) {
     if (e.button.button != SDL_BUTTON_LEFT || down == mouseLeft_) return;
     mouseLeft_ = down;
     if (down) {
-        // A press on a UI graphic is the UI's; one on the battlefield also shoots.
-        shootFromField_ = EventSystem::RaycastTop(mouse_) == nullptr;
+        // A press on a UI graphic is the UI's; one elsewhere also holds the left-button bindings.
+        leftOnField_ = EventSystem::RaycastTop(mouse_) == nullptr;
         TouchDown(0, -1, -1, mouse_);
         EventSystem::PointerDown(0, mouse_);
     } else {
-        shootFromField_ = false;
+        leftOnField_ = false;
         if (ActiveTouch* t = FindTouch(0)) TouchUp(*t, mouse_, false);
         EventSystem::PointerUp(0, mouse_);
     }
@@ -302,7 +358,7 @@ void InputSystem::ReleaseEverything() {
     mouseRight_ = false;
     if (mouseLeft_) {
         mouseLeft_ = false;
-        shootFromField_ = false;
+        leftOnField_ = false;
         if (ActiveTouch* t = FindTouch(0)) TouchUp(*t, mouse_, true);
         EventSystem::PointerUp(0, mouse_);
     }

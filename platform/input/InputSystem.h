@@ -5,11 +5,9 @@
 //     (ids from 1); read through ITouchSource, which this system is while it lives;
 //   - UI pointer events: the same presses, moves and releases go to the EventSystem (pointer id = touch
 //     id), the wheel scrolls, typed text, backspace and enter go to the focused input field;
-//   - virtual inputs (VirtualInput): "HorizontalPosition" / "VerticalPosition" from W/S/A/D, the arrows
-//     and the gamepad's left stick; "TurretX" from Q/E and the right stick; "Shoot" from Space, the right
-//     trigger or a left click on the battlefield (not on the UI); "Fire2" from R, the right mouse button
-//     or the left trigger; "Jump" from Shift or the gamepad's south button; "Cancel" from Escape or the
-//     east button; "Mouse X" / "Mouse Y" the pointer's movement this frame (pixels x 0.1).
+//   - virtual inputs (VirtualInput): the axes and buttons of the table the game registered
+//     (InputBindings), from keys, the mouse's buttons and movement, and gamepads' buttons, sticks and
+//     triggers.
 // Positions are our screen pixels: origin bottom-left, y up, at the drawable's resolution (a high-density
 // window's points are scaled).
 //
@@ -18,18 +16,20 @@
 // do not drive the game, and losing the window's focus lets go of everything held.
 #include "platform/core/Delegate.h"
 #include "platform/core/Engine.h"
+#include "platform/input/InputBindings.h"
 #include "platform/math/Vector.h"
 #include "platform/ui/TouchSource.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 union SDL_Event;
 
 class InputSystem : public EngineSystem, public ITouchSource {
 public:
-    static constexpr float kPointerAxisScale = 0.1f;  // "Mouse X" per pixel
+    static constexpr float kPointerAxisScale = 0.1f;  // a motion axis per pixel
     static constexpr float kStickDeadZone = 0.2f;     // of full deflection; beyond it the stick is rescaled
     static constexpr float kTriggerDown = 0.5f, kTriggerUp = 0.3f;  // pull fractions (with hysteresis)
 
@@ -71,16 +71,22 @@ private:
         void* controller;                        // SDL_GameController*, null for one we only hear events of
         std::array<float, PadAxes> axes{};       // SDL_GameControllerAxis order, -1..1 (triggers 0..1)
         std::array<bool, PadButtons> buttons{};  // SDL_GameControllerButton order
-        bool leftTrigger = false, rightTrigger = false;
+        std::array<bool, PadAxes> pulled{};      // each axis pulled past the press threshold (a trigger)
     };
     // A device's contribution to one axis, written only when it changes.
     struct AxisSource {
         float keyboard = 0, pad = 0;
     };
-    // Our own press of a virtual button (several of our devices may hold it).
-    struct HeldButton {
-        const char* name;
-        bool held = false;
+    // An action of the table with SDL's codes for its names, and what our devices last wrote to it.
+    struct Bound {
+        std::string name;
+        bool axis = false;
+        std::vector<int> keys, negativeKeys;  // scancodes
+        bool mouseLeft = false, mouseRight = false;
+        int motion = -1;  // 0: x, 1: y, -1: none
+        std::vector<int> padButtons, padAxes;
+        AxisSource source;  // an axis's
+        bool held = false;  // a button's own press (several of our devices may hold it)
     };
 
     void Handle(const SDL_Event& e);
@@ -100,8 +106,10 @@ private:
     void TouchMove(ActiveTouch& t, Vector2 at);
     void TouchUp(ActiveTouch& t, Vector2 at, bool canceled);
     Pad& PadFor(int32_t instance);
-    void WriteAxis(const char* name, AxisSource& source, float keyboard, float pad);
-    void SetHeld(HeldButton& button, bool held);
+    void Bind();
+    bool AnyKey(const std::vector<int>& scancodes) const;
+    void WriteAxis(const std::string& name, AxisSource& source, float keyboard, float pad);
+    void SetHeld(Bound& button, bool held);
     bool Key(int scancode) const { return keys_[static_cast<size_t>(scancode)]; }
 
     Engine& engine_;
@@ -111,8 +119,9 @@ private:
     std::array<bool, 512> keys_{};  // by SDL scancode
     Vector2 mouse_, mouseDelta_;
     bool mouseLeft_ = false, mouseRight_ = false;
-    bool shootFromField_ = false;  // the left button went down on the battlefield
+    bool leftOnField_ = false;  // the left button went down where no UI graphic is
 
-    AxisSource horizontal_, vertical_, turret_;
-    HeldButton shoot_{"Shoot"}, fire2_{"Fire2"}, jump_{"Jump"}, cancel_{"Cancel"};
+    std::vector<Bound> bound_;
+    uint64_t boundVersion_ = UINT64_MAX;               // the table's version bound_ was read from; none yet
+    std::array<std::array<bool, 2>, 2> stickBound_{};  // left, right stick: x, y read by some action
 };

@@ -1,6 +1,6 @@
 #pragma once
-// A particle effect (muzzle flash, dust, smoke, sparks) as data: what kind it is and whether it plays.
-// The renderer draws the playing ones as billboards; nothing here runs per frame.
+// A particle effect as data: the name of its kind (a look registered with EffectLooks) and whether it
+// plays. The renderer draws the playing ones as billboards; nothing here runs per frame.
 #include "platform/core/Component.h"
 #include "platform/math/Color.h"
 
@@ -8,7 +8,7 @@
 
 class ParticleSystem : public Component {
 public:
-    std::string effect;  // kind of effect the renderer draws, e.g. "muzzle_flash", "smoke"
+    std::string effect;  // the kind of effect the renderer draws (EffectLooks)
     Color color = Color::white();
     float duration = 1;  // seconds one play lasts, unless it loops
     bool loop = false;

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Runtime.h"
+#include "profile/SoundClips.h"
 #include "profile/SoundController.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 class SoundControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SoundClips::Register();
         AudioSystem::Current().Start({.openDevice = false});
         sounds = SoundController::inst();
     }

@@ -1,6 +1,6 @@
 #include "GlRenderer.h"
 
-#include "Pictures.h"
+#include "PictureFile.h"
 #include "PrimitiveGeometry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -624,7 +624,7 @@ GLuint GlRenderer::Texture(const std::string& name, bool skin) {
     Picture picture;
     if (!contentDir_.empty() && IsPlainFileName(name))
         picture = LoadPicture(contentDir_ / (skin ? "skins" : "textures") / (name + ".png"));
-    if (picture.empty()) picture = skin ? MakeSkinPicture(name) : MakeSurfacePicture(name);
+    if (picture.empty()) picture = skin ? Pictures::Skin(name) : Pictures::Surface(name);
 
     GLuint texture = 0;
     glGenTextures(1, &texture);

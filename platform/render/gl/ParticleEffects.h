@@ -1,7 +1,7 @@
 #pragma once
-// What a playing ParticleSystem looks like at a moment: a small, fixed set of billboards per effect kind,
-// computed from the time since it started and a seed, with no per-particle state kept between frames.
-// The same effect at the same time gives the same particles.
+// What a playing ParticleSystem looks like at a moment: a small, fixed set of billboards per effect kind
+// (its EffectLook), computed from the time since it started and a seed, with no per-particle state kept
+// between frames. The same effect at the same time gives the same particles.
 #include "platform/math/Color.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
@@ -17,10 +17,10 @@ struct Particle {
 };
 
 struct EffectInstance {
-    std::string_view kind;  // "muzzle_flash", "smoke", ...
+    std::string_view kind;  // a kind registered with EffectLooks
     Vector3 position;       // the emitter, world
-    Quaternion rotation;    // the emitter's; flashes and flames leave along its forward or backward
-    Vector3 area;           // half extents of the surface an effect covers (river, waterfall); zero: a point
+    Quaternion rotation;    // the emitter's; particles leave along its frame's `direction`
+    Vector3 area;           // half extents of the surface an effect covers; zero: a point
     Color color = Color::white();
     float time = 0;      // seconds since Play
     float duration = 1;  // seconds of one play
@@ -28,9 +28,9 @@ struct EffectInstance {
     uint64_t seed = 0;
 };
 
-// True for the kinds drawn with additive blending (flashes, flames, sparks, fire).
+// True for the kinds whose look is drawn with additive blending.
 bool IsAdditiveEffect(std::string_view kind);
-// Whether the kind is one of the known effects; others are drawn as a generic puff.
+// Whether the kind has a registered look; others are drawn as a generic puff.
 bool IsKnownEffect(std::string_view kind);
 
 // Appends the effect's live particles to `out`.

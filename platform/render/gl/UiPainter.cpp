@@ -5,6 +5,7 @@
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
+#include "platform/render/UiSprites.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -38,9 +39,6 @@ ImU32 ToU32(Color c) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
                                                  std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f)));
 }
-
-Color Scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-Color WithAlpha(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
 
 class Painter {
 public:
@@ -116,8 +114,7 @@ private:
         dl_.PopClipRect();
     }
 
-    // A pie sector starting at the fill origin; round sprites fill their ellipse (a ring its band),
-    // others their rect.
+    // A pie sector starting at the fill origin, of the sprite's rect, ellipse or ring band.
     void PaintRadial(const Image& image, const Box& box, Color color, float fill) {
         // Screen angles grow clockwise (y is down): bottom, right, top, left.
         static constexpr float kOrigins[] = {kPi * 0.5f, 0.0f, -kPi * 0.5f, kPi};
@@ -127,13 +124,15 @@ private:
         ImVec2 c = box.center();
         float rx = box.width() * 0.5f, ry = box.height() * 0.5f;
         ImU32 col = ToU32(color);
-        if (image.sprite == "ring") {
-            float t = RingThickness(box);
+        const SpriteRecipe* recipe = image.sprite.empty() ? nullptr : UiSprites::Find(image.sprite);
+        const auto fillKind = recipe ? recipe->radialFill : SpriteRecipe::RadialFill::Rect;
+        if (fillKind == SpriteRecipe::RadialFill::Band) {
+            float t = Length(recipe->band, Frame(*recipe, box));
             EllipseArc(c, rx - t * 0.5f, ry - t * 0.5f, a0, a1);
             dl_.PathStroke(col, 0, t);
             return;
         }
-        bool round = image.sprite == "circle" || image.sprite == "knob";
+        bool round = fillKind == SpriteRecipe::RadialFill::Ellipse;
         if (!round) {
             // The sector of a circle around the rect, cut by the rect.
             float r = std::sqrt(rx * rx + ry * ry) + 1;
@@ -175,15 +174,6 @@ private:
         dl_.PathStroke(col, ImDrawFlags_Closed, thickness);
     }
 
-    static float RingThickness(const Box& box) {
-        return std::max(2.0f, std::min(box.width(), box.height()) * 0.1f);
-    }
-
-    static Box Inset(const Box& box, float u, float v) {
-        return {{box.min.x + box.width() * u, box.min.y + box.height() * v},
-                {box.max.x - box.width() * u, box.max.y - box.height() * v}};
-    }
-
     // The largest centred square inside the box: icons keep their proportions.
     static Box Square(const Box& box) {
         float s = std::min(box.width(), box.height());
@@ -191,117 +181,91 @@ private:
         return {{c.x - s * 0.5f, c.y - s * 0.5f}, {c.x + s * 0.5f, c.y + s * 0.5f}};
     }
 
+    static Box Frame(const SpriteRecipe& recipe, const Box& box) {
+        return recipe.frame == SpriteRecipe::Frame::Square ? Square(box) : box;
+    }
+
+    static float Length(const SpriteLength& length, const Box& frame) {
+        float measure = length.of == SpriteLength::Of::Width    ? frame.width()
+                        : length.of == SpriteLength::Of::Height ? frame.height()
+                                                                : std::min(frame.width(), frame.height());
+        return std::max(length.minimum, measure * length.fraction);
+    }
+
+    static Color Tinted(const SpriteTint& tint, Color color) {
+        if (tint.fixed) return {tint.fixed->r, tint.fixed->g, tint.fixed->b, tint.fixed->a * color.a};
+        Color c = color;
+        if (tint.brightness != 1)
+            c = {c.r * tint.brightness, c.g * tint.brightness, c.b * tint.brightness, c.a};
+        if (tint.alpha != 1) c.a *= tint.alpha;
+        if (tint.whiten != 0) c = Color::Lerp(c, Color::white(), tint.whiten);
+        return c;
+    }
+
     void PaintSprite(const std::string& sprite, const Box& box, Color color) {
-        ImU32 col = ToU32(color);
-        float side = std::min(box.width(), box.height());
-        if (sprite.empty()) {
-            dl_.AddRectFilled(box.min, box.max, col);
-        } else if (sprite == "rounded") {
-            dl_.AddRectFilled(box.min, box.max, col, side * 0.25f);
-        } else if (sprite == "circle") {
-            Ellipse(box, col);
-        } else if (sprite == "ring") {
-            EllipseOutline(box, col, RingThickness(box));
-        } else if (sprite == "knob") {
-            PaintKnob(box, color);
-        } else if (sprite == "crosshair") {
-            PaintCrosshair(Square(box), col);
-        } else if (sprite == "plasma") {
-            PaintPlasma(box, color);
-        } else if (sprite == "bar_frame") {
-            float t = std::max(1.0f, box.height() * 0.12f);
-            dl_.AddRectFilled(box.min, box.max, ToU32({0, 0, 0, 0.45f * color.a}), box.height() * 0.3f);
-            dl_.AddRect(box.min, box.max, col, box.height() * 0.3f, 0, t);
-        } else if (sprite == "icon_shoot") {
-            PaintShootIcon(Square(box), col);
-        } else if (sprite == "icon_rocket") {
-            PaintRocketIcon(Square(box), color);
-        } else if (sprite == "icon_acceleration") {
-            PaintAccelerationIcon(Square(box), col);
-        } else if (sprite == "icon_back") {
-            PaintBackIcon(Square(box), col);
-        } else {
+        const SpriteRecipe* recipe = sprite.empty() ? nullptr : UiSprites::Find(sprite);
+        if (!recipe && !sprite.empty())
             Debug::LogWarningOnce("UI sprite \"" + sprite + "\" is not known; drawing a plain rectangle");
-            dl_.AddRectFilled(box.min, box.max, col);
+        if (!recipe) {
+            dl_.AddRectFilled(box.min, box.max, ToU32(color));
+            return;
         }
+        PaintRecipe(*recipe, box, color);
     }
 
-    void PaintKnob(const Box& box, Color color) {
-        // A disc with a darker rim and a soft highlight towards the top-left.
-        Ellipse(box, ToU32(Scaled(color, 0.7f)));
-        Ellipse(Inset(box, 0.08f, 0.08f), ToU32(color));
-        Box light{box.at(0.25f, 0.18f), box.at(0.6f, 0.5f)};
-        Ellipse(light, ToU32(WithAlpha(Color::white(), 0.35f * color.a)));
+    void PaintRecipe(const SpriteRecipe& recipe, const Box& box, Color color) {
+        const Box frame = Frame(recipe, box);
+        for (const SpriteShape& shape : recipe.shapes) PaintShape(shape, frame, color);
     }
 
-    void PaintCrosshair(const Box& b, ImU32 col) {
-        float s = b.width();
-        float t = std::max(1.5f, s * 0.05f);
-        ImVec2 c = b.center();
-        dl_.AddCircle(c, s * 0.3f, col, 48, t);
-        float in = s * 0.18f, out = s * 0.48f;
-        dl_.AddLine({c.x - out, c.y}, {c.x - in, c.y}, col, t);
-        dl_.AddLine({c.x + in, c.y}, {c.x + out, c.y}, col, t);
-        dl_.AddLine({c.x, c.y - out}, {c.x, c.y - in}, col, t);
-        dl_.AddLine({c.x, c.y + in}, {c.x, c.y + out}, col, t);
-        dl_.AddCircleFilled(c, std::max(1.5f, s * 0.04f), col, 16);
-    }
-
-    void PaintPlasma(const Box& box, Color color) {
-        // A glowing ball: faint wide halo, brighter layers inwards, a near-white core.
-        static constexpr float kLayers[][2] = {{0.0f, 0.15f}, {0.15f, 0.25f}, {0.27f, 0.45f}, {0.36f, 0.8f}};
-        for (auto& layer : kLayers)
-            Ellipse(Inset(box, layer[0], layer[0]), ToU32(WithAlpha(color, layer[1])));
-        Color core = Color::Lerp(color, Color::white(), 0.7f);
-        Ellipse(Inset(box, 0.42f, 0.42f), ToU32(core));
-    }
-
-    void PaintShootIcon(const Box& b, ImU32 col) {
-        // Three cartridges standing side by side.
-        for (int i = 0; i < 3; ++i) {
-            float x0 = 0.2f + 0.22f * float(i), x1 = x0 + 0.16f;
-            ImVec2 tipCentre = b.at((x0 + x1) * 0.5f, 0.36f);
-            float r = b.width() * 0.08f;
-            dl_.PathArcTo(tipCentre, r, kPi, 2 * kPi);
-            dl_.PathLineTo(b.at(x1, 0.36f));
-            dl_.PathLineTo(b.at(x1, 0.72f));
-            dl_.PathLineTo(b.at(x0, 0.72f));
-            dl_.PathFillConvex(col);
-            dl_.AddRectFilled(b.at(x0 - 0.015f, 0.76f), b.at(x1 + 0.015f, 0.84f), col);
+    void PaintShape(const SpriteShape& shape, const Box& f, Color color) {
+        using Kind = SpriteShape::Kind;
+        const ImU32 col = ToU32(Tinted(shape.tint, color));
+        const Box area{{f.min.x + f.width() * shape.left, f.min.y + f.height() * shape.top},
+                       {f.max.x - f.width() * shape.right, f.max.y - f.height() * shape.bottom}};
+        auto point = [&](size_t i) { return f.at(shape.path[i].at.u, shape.path[i].at.v); };
+        switch (shape.kind) {
+            case Kind::Box:
+                dl_.AddRectFilled(area.min, area.max, col, Length(shape.size, f));
+                break;
+            case Kind::BoxOutline:
+                dl_.AddRect(area.min, area.max, col, Length(shape.size, f), 0, Length(shape.thickness, f));
+                break;
+            case Kind::Ellipse:
+                Ellipse(area, col);
+                break;
+            case Kind::EllipseOutline:
+                EllipseOutline(area, col, Length(shape.thickness, f));
+                break;
+            case Kind::Disc:
+                if (!shape.path.empty())
+                    dl_.AddCircleFilled(point(0), Length(shape.size, f), col, shape.segments);
+                break;
+            case Kind::Circle:
+                if (!shape.path.empty())
+                    dl_.AddCircle(point(0), Length(shape.size, f), col, shape.segments,
+                                  Length(shape.thickness, f));
+                break;
+            case Kind::Line:
+                if (shape.path.size() >= 2) dl_.AddLine(point(0), point(1), col, Length(shape.thickness, f));
+                break;
+            case Kind::Polyline:
+                points_.clear();
+                for (size_t i = 0; i < shape.path.size(); ++i) points_.push_back(point(i));
+                dl_.AddPolyline(points_.data(), int(points_.size()), col, 0, Length(shape.thickness, f));
+                break;
+            case Kind::Convex:
+                for (size_t i = 0; i < shape.path.size(); ++i) {
+                    const SpriteStep& step = shape.path[i];
+                    float r = Length(step.radius, f);
+                    if (r > 0)
+                        dl_.PathArcTo(point(i), r, step.from, step.to);
+                    else
+                        dl_.PathLineTo(point(i));
+                }
+                dl_.PathFillConvex(col);
+                break;
         }
-    }
-
-    void PaintRocketIcon(const Box& b, Color color) {
-        ImU32 col = ToU32(color);
-        // Body with a pointed nose, two fins, a flame below; it flies up and to the right.
-        auto rotate = [&](float u, float v) {
-            float du = u - 0.5f, dv = v - 0.5f;
-            constexpr float k = 0.7071f;
-            return b.at(0.5f + (du - dv) * k, 0.5f + (du + dv) * k);
-        };
-        dl_.AddQuadFilled(rotate(0.42f, 0.3f), rotate(0.58f, 0.3f), rotate(0.58f, 0.72f),
-                          rotate(0.42f, 0.72f), col);
-        dl_.AddTriangleFilled(rotate(0.42f, 0.3f), rotate(0.5f, 0.1f), rotate(0.58f, 0.3f), col);
-        dl_.AddTriangleFilled(rotate(0.42f, 0.56f), rotate(0.42f, 0.76f), rotate(0.3f, 0.8f), col);
-        dl_.AddTriangleFilled(rotate(0.58f, 0.56f), rotate(0.7f, 0.8f), rotate(0.58f, 0.76f), col);
-        dl_.AddTriangleFilled(rotate(0.45f, 0.76f), rotate(0.55f, 0.76f), rotate(0.5f, 0.92f),
-                              ToU32(WithAlpha(color, 0.6f)));
-    }
-
-    void PaintAccelerationIcon(const Box& b, ImU32 col) {
-        // Two chevrons pointing forward (right).
-        float t = b.width() * 0.11f;
-        for (float x : {0.25f, 0.5f}) {
-            ImVec2 pts[] = {b.at(x, 0.25f), b.at(x + 0.22f, 0.5f), b.at(x, 0.75f)};
-            dl_.AddPolyline(pts, 3, col, 0, t);
-        }
-    }
-
-    void PaintBackIcon(const Box& b, ImU32 col) {
-        float t = b.width() * 0.1f;
-        ImVec2 head[] = {b.at(0.5f, 0.22f), b.at(0.22f, 0.5f), b.at(0.5f, 0.78f)};
-        dl_.AddPolyline(head, 3, col, 0, t);
-        dl_.AddLine(b.at(0.25f, 0.5f), b.at(0.8f, 0.5f), col, t);
     }
 
     // ---- sliders without their own fill and handle
@@ -315,16 +279,16 @@ private:
         float alpha = slider.IsInteractable() ? 1.0f : 0.5f;
         float t = slider.normalizedValue();
         float across = horizontal ? box.height() : box.width();
-        float knobR = across * 0.5f;
+        float thumbR = across * 0.5f;
         float track = std::max(2.0f, across * 0.3f);
         ImVec2 c = box.center();
-        ImVec2 a, z;  // the ends the knob's centre travels between
+        ImVec2 a, z;  // the ends the thumb's centre travels between
         if (horizontal) {
-            a = {box.min.x + knobR, c.y};
-            z = {box.max.x - knobR, c.y};
+            a = {box.min.x + thumbR, c.y};
+            z = {box.max.x - thumbR, c.y};
         } else {
-            a = {c.x, box.max.y - knobR};
-            z = {c.x, box.min.y + knobR};
+            a = {c.x, box.max.y - thumbR};
+            z = {c.x, box.min.y + thumbR};
         }
         if (reversed) std::swap(a, z);
         ImVec2 k{a.x + (z.x - a.x) * t, a.y + (z.y - a.y) * t};
@@ -336,8 +300,9 @@ private:
         };
         bar(a, z, {0.15f, 0.17f, 0.2f, 0.8f * alpha});
         bar(a, k, {0.25f, 0.65f, 1.0f, alpha});
-        float r = slider.isPressed() ? knobR * 0.9f : knobR;
-        PaintKnob({{k.x - r, k.y - r}, {k.x + r, k.y + r}}, {0.95f, 0.95f, 0.95f, alpha});
+        float r = slider.isPressed() ? thumbR * 0.9f : thumbR;
+        PaintRecipe(UiSprites::Thumb(), {{k.x - r, k.y - r}, {k.x + r, k.y + r}},
+                    {0.95f, 0.95f, 0.95f, alpha});
     }
 
     // ---- texts
@@ -423,6 +388,7 @@ private:
     }
 
     ImDrawList& dl_;
+    std::vector<ImVec2> points_;  // a polyline's, kept to spare an allocation per shape
     ImFont* font_;
     ImFont* bold_;
     float screenHeight_;

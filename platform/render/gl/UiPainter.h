@@ -1,9 +1,10 @@
 #pragma once
 // Draws the retained UI (platform/ui) with Dear ImGui draw lists: every drawn canvas of the loaded
 // scenes in sortingOrder, each active graphic in hierarchy order, children of a RectMask2D clipped to
-// it. Built-in sprites are drawn with draw-list primitives; an unknown sprite draws as a plain rectangle
-// (with one warning). Call between ImGui::NewFrame and ImGui::Render; the draw list's coordinates are
-// ImGui's (top-left origin, y down), in the same pixels as Screen.
+// it. Sprites are drawn from their recipes (UiSprites) with draw-list primitives; an empty sprite, or
+// one with no recipe (with one warning), draws as a plain rectangle. Call between ImGui::NewFrame and
+// ImGui::Render; the draw list's coordinates are ImGui's (top-left origin, y down), in the same pixels as
+// Screen.
 struct ImDrawList;
 struct ImFont;
 

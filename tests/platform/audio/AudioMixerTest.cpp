@@ -1,5 +1,6 @@
 #include "platform/audio/AudioClips.h"
 #include "platform/audio/AudioMixer.h"
+#include "tests/platform/audio/TestClips.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST(AudioMixer, WhenEveryVoiceIsBusyTheOldestOneShotGivesWayButLoopsDoNot) {
 }
 
 TEST(AudioMixer, MixesARealClipIntoMonoAndStereoAlike) {
-    const AudioClip* shot = AudioClips::Find("gun_shot");
+    const AudioClip* shot = AudioClips::Find("test_shot");
     ASSERT_NE(shot, nullptr);
     AudioMixer stereo(AudioClips::kSampleRate), mono(AudioClips::kSampleRate);
     stereo.Start(*shot, {});

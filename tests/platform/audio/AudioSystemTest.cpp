@@ -4,6 +4,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "tests/platform/audio/TestClips.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct AudioSystemTest : ::testing::Test {
 }  // namespace
 
 TEST_F(AudioSystemTest, ASourceIsListedOnlyWhileEnabledAndActive) {
-    AudioSource* s = Source("click");
+    AudioSource* s = Source("test_blip");
     EXPECT_EQ(audio.sourceCount(), 1);
     s->SetEnabled(false);
     EXPECT_EQ(audio.sourceCount(), 0);
@@ -44,10 +45,10 @@ TEST_F(AudioSystemTest, ASourceIsListedOnlyWhileEnabledAndActive) {
 
 // Headless, a one-shot still plays for its length in game time, at its pitch; a loop plays until stopped.
 TEST_F(AudioSystemTest, AOneShotPlaysForItsLengthAtItsPitchAndALoopUntilStopped) {
-    const float length = AudioClips::Find("explosion")->length();
-    AudioSource* normal = Source("explosion");
-    AudioSource* fast = Source("explosion", false, 2);
-    AudioSource* loop = Source("motor_tank", true);
+    const float length = AudioClips::Find("test_boom")->length();
+    AudioSource* normal = Source("test_boom");
+    AudioSource* fast = Source("test_boom", false, 2);
+    AudioSource* loop = Source("test_hum", true);
     normal->Play();
     fast->Play();
     loop->Play();
@@ -77,7 +78,7 @@ TEST_F(AudioSystemTest, PlayOnAwakeStartsEachTimeTheSourceIsEnabled) {
     auto* go = GameObject::Create("burning");
     go->SetActive(false);
     auto* s = go->AddComponent<AudioSource>();
-    s->clip = "wreck_burning";
+    s->clip = "test_hum";
     s->loop = true;
     s->playOnAwake = true;
     EXPECT_EQ(audio.sourceCount(), 0);
@@ -115,7 +116,7 @@ TEST_F(AudioSystemTest, MasterVolumeIsClampedToZeroToOne) {
 // A spatial source is full near the listener, fades to nothing at maxDistance and pans to its side; a
 // plain one (interface sounds, music) is heard alike everywhere.
 TEST_F(AudioSystemTest, ASpatialSourceFadesWithDistanceAndPansTowardsItsSide) {
-    AudioSource* s = Source("gun_shot");
+    AudioSource* s = Source("test_shot");
     s->volume = 0.8f;
     s->spatialBlend = 1;
     s->minDistance = 5;
@@ -158,7 +159,7 @@ TEST(AudioSystemDevice, PlaysThroughADeviceAndStopsTheVoices) {
     ASSERT_TRUE(audio.Start());
     EXPECT_TRUE(audio.hasDevice());
     auto* motor = GameObject::Create("robot")->AddComponent<AudioSource>();
-    motor->clip = "motor_car";
+    motor->clip = "test_hum";
     motor->loop = true;
     motor->Play();
     engine.RunFrames(1);
@@ -185,7 +186,7 @@ TEST(AudioSystemDevice, WithoutASoundDeviceTheGameIsSilentAndNothingFails) {
     EXPECT_FALSE(audio.hasDevice());
     EXPECT_EQ(log.CountContaining("audio: no sound"), 1);
     auto* shot = GameObject::Create("gun")->AddComponent<AudioSource>();
-    shot->clip = "gun_shot";
+    shot->clip = "test_shot";
     shot->Play();
     engine.RunFor(1);
     EXPECT_FALSE(shot->isPlaying());

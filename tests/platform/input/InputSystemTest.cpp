@@ -1,5 +1,7 @@
 #include "platform/input/InputSystem.h"
 
+#include "platform/core/Log.h"
+
 #include "platform/core/Runtime.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
@@ -22,7 +24,39 @@ namespace {
 // Events go through SDL's real queue (SDL_PushEvent needs only the events subsystem, no window) and are
 // handled when a frame runs, as in the game.
 struct InputTest : ::testing::Test {
-    static void SetUpTestSuite() { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    // The tests' own table: moving, turning, two fire buttons, a boost, a way back and the pointer.
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        using Kind = InputAction::Kind;
+        InputBindings::Register({.name = "MoveX",
+                                 .kind = Kind::Axis,
+                                 .keys = {"D", "Right"},
+                                 .negativeKeys = {"A", "Left"},
+                                 .padAxes = {"leftx"}});
+        InputBindings::Register({.name = "MoveY",
+                                 .kind = Kind::Axis,
+                                 .keys = {"W", "Up"},
+                                 .negativeKeys = {"S", "Down"},
+                                 .padAxes = {"lefty"}});
+        InputBindings::Register({.name = "Turn",
+                                 .kind = Kind::Axis,
+                                 .keys = {"E"},
+                                 .negativeKeys = {"Q"},
+                                 .padAxes = {"rightx"}});
+        InputBindings::Register({.name = "PointerX", .kind = Kind::Axis, .mouse = {MouseInput::MotionX}});
+        InputBindings::Register({.name = "PointerY", .kind = Kind::Axis, .mouse = {MouseInput::MotionY}});
+        InputBindings::Register({.name = "Fire",
+                                 .keys = {"Space"},
+                                 .mouse = {MouseInput::LeftButton},
+                                 .padAxes = {"righttrigger"}});
+        InputBindings::Register({.name = "AltFire",
+                                 .keys = {"R"},
+                                 .mouse = {MouseInput::RightButton},
+                                 .padAxes = {"lefttrigger"}});
+        InputBindings::Register(
+            {.name = "Boost", .keys = {"Left Shift", "Right Shift"}, .padButtons = {"a"}});
+        InputBindings::Register({.name = "Back", .keys = {"Escape", "AC Back"}, .padButtons = {"b", "back"}});
+    }
     static void TearDownTestSuite() { SDL_Quit(); }
 
     Engine engine;
@@ -108,46 +142,46 @@ Image* MakePanel(Canvas*& canvasOut) {
 TEST_F(InputTest, KeysDriveTheMovementAxesAndOppositeKeysCancel) {
     Key(SDL_SCANCODE_D, true);
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), 1.0f);
+    EXPECT_EQ(Axis("MoveX"), 1.0f);
     Key(SDL_SCANCODE_A, true);
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), 0.0f);
+    EXPECT_EQ(Axis("MoveX"), 0.0f);
     Key(SDL_SCANCODE_D, false);
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), -1.0f);
+    EXPECT_EQ(Axis("MoveX"), -1.0f);
     Key(SDL_SCANCODE_A, false);
     Key(SDL_SCANCODE_UP, true);
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), 0.0f);
-    EXPECT_EQ(Axis("VerticalPosition"), 1.0f);
+    EXPECT_EQ(Axis("MoveX"), 0.0f);
+    EXPECT_EQ(Axis("MoveY"), 1.0f);
     Key(SDL_SCANCODE_UP, false);
     Key(SDL_SCANCODE_S, true);
     Key(SDL_SCANCODE_LEFT, true);
     Frame();
-    EXPECT_EQ(Axis("VerticalPosition"), -1.0f);
-    EXPECT_EQ(Axis("HorizontalPosition"), -1.0f);
+    EXPECT_EQ(Axis("MoveY"), -1.0f);
+    EXPECT_EQ(Axis("MoveX"), -1.0f);
     // Q and E turn the turret.
     Key(SDL_SCANCODE_E, true);
     Frame();
-    EXPECT_EQ(Axis("TurretX"), 1.0f);
+    EXPECT_EQ(Axis("Turn"), 1.0f);
     Key(SDL_SCANCODE_E, false);
     Key(SDL_SCANCODE_Q, true);
     Frame();
-    EXPECT_EQ(Axis("TurretX"), -1.0f);
+    EXPECT_EQ(Axis("Turn"), -1.0f);
     Key(SDL_SCANCODE_Q, false);
     Frame();
-    EXPECT_EQ(Axis("TurretX"), 0.0f);
+    EXPECT_EQ(Axis("Turn"), 0.0f);
 }
 
 TEST_F(InputTest, KeysPressAndReleaseTheVirtualButtons) {
     const struct {
         SDL_Scancode key;
         const char* button;
-    } cases[] = {{SDL_SCANCODE_SPACE, "Shoot"},
-                 {SDL_SCANCODE_R, "Fire2"},
-                 {SDL_SCANCODE_LSHIFT, "Jump"},
-                 {SDL_SCANCODE_RSHIFT, "Jump"},
-                 {SDL_SCANCODE_ESCAPE, "Cancel"}};
+    } cases[] = {{SDL_SCANCODE_SPACE, "Fire"},
+                 {SDL_SCANCODE_R, "AltFire"},
+                 {SDL_SCANCODE_LSHIFT, "Boost"},
+                 {SDL_SCANCODE_RSHIFT, "Boost"},
+                 {SDL_SCANCODE_ESCAPE, "Back"}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.button);
         Key(c.key, true);
@@ -162,13 +196,13 @@ TEST_F(InputTest, KeysPressAndReleaseTheVirtualButtons) {
         EXPECT_TRUE(VirtualInput::GetButtonUp(c.button));
         EXPECT_FALSE(VirtualInput::GetButton(c.button));
     }
-    // Space and the right trigger both hold "Shoot": letting go of one keeps it held.
+    // Space and the right trigger both hold "Fire": letting go of one keeps it held.
     Key(SDL_SCANCODE_SPACE, true);
     PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1);
     Frame();
     Key(SDL_SCANCODE_SPACE, false);
     Frame();
-    EXPECT_TRUE(VirtualInput::GetButton("Shoot"));
+    EXPECT_TRUE(VirtualInput::GetButton("Fire"));
 }
 
 TEST_F(InputTest, TheMouseIsTouchZeroWithItsPhasesInBottomLeftPixels) {
@@ -246,7 +280,7 @@ TEST_F(InputTest, TheLeftButtonShootsOnlyOnTheField) {
 
     MouseButton(SDL_BUTTON_LEFT, 100, 620, true);  // (100, 100) from the bottom: on the panel
     Frame();
-    EXPECT_FALSE(VirtualInput::GetButton("Shoot"));
+    EXPECT_FALSE(VirtualInput::GetButton("Fire"));
     EXPECT_TRUE(input->IsPointerOverControl(0));
     EXPECT_EQ(input->touchCount(), 1);
     MouseButton(SDL_BUTTON_LEFT, 100, 620, false);
@@ -255,25 +289,25 @@ TEST_F(InputTest, TheLeftButtonShootsOnlyOnTheField) {
 
     MouseButton(SDL_BUTTON_LEFT, 700, 300, true);
     Frame();
-    EXPECT_TRUE(VirtualInput::GetButtonDown("Shoot"));
+    EXPECT_TRUE(VirtualInput::GetButtonDown("Fire"));
     EXPECT_FALSE(input->IsPointerOverControl(0));
     MouseMove(100, 620, -600, 320);  // sliding onto the UI keeps shooting until the release
     Frame();
-    EXPECT_TRUE(VirtualInput::GetButton("Shoot"));
+    EXPECT_TRUE(VirtualInput::GetButton("Fire"));
     MouseButton(SDL_BUTTON_LEFT, 100, 620, false);
     Frame();
-    EXPECT_TRUE(VirtualInput::GetButtonUp("Shoot"));
+    EXPECT_TRUE(VirtualInput::GetButtonUp("Fire"));
     EXPECT_EQ(clicks, 1);
 
     // The right button fires rockets wherever it is pressed; a disabled canvas takes no pointer.
     MouseButton(SDL_BUTTON_RIGHT, 100, 620, true);
     Frame();
-    EXPECT_TRUE(VirtualInput::GetButtonDown("Fire2"));
+    EXPECT_TRUE(VirtualInput::GetButtonDown("AltFire"));
     MouseButton(SDL_BUTTON_RIGHT, 100, 620, false);
     canvas->SetEnabled(false);
     MouseButton(SDL_BUTTON_LEFT, 100, 620, true);
     Frame();
-    EXPECT_TRUE(VirtualInput::GetButton("Shoot"));
+    EXPECT_TRUE(VirtualInput::GetButton("Fire"));
 }
 
 TEST_F(InputTest, TheGamepadSticksHaveADeadZoneAndRescaleBeyondIt) {
@@ -283,20 +317,20 @@ TEST_F(InputTest, TheGamepadSticksHaveADeadZoneAndRescaleBeyondIt) {
         PadAxis(SDL_CONTROLLER_AXIS_LEFTX, c.raw);
         PadAxis(SDL_CONTROLLER_AXIS_RIGHTX, c.raw);
         Frame();
-        EXPECT_NEAR(Axis("HorizontalPosition"), c.axis, 1e-3f);
-        EXPECT_NEAR(Axis("TurretX"), c.axis, 1e-3f);
+        EXPECT_NEAR(Axis("MoveX"), c.axis, 1e-3f);
+        EXPECT_NEAR(Axis("Turn"), c.axis, 1e-3f);
     }
     PadAxis(SDL_CONTROLLER_AXIS_LEFTX, 0);
     PadAxis(SDL_CONTROLLER_AXIS_LEFTY, -1);  // SDL's y is down: pushed forward
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), 0.0f);
-    EXPECT_NEAR(Axis("VerticalPosition"), 1.0f, 1e-3f);
+    EXPECT_EQ(Axis("MoveX"), 0.0f);
+    EXPECT_NEAR(Axis("MoveY"), 1.0f, 1e-3f);
     // The dead zone is round: a diagonal nudge inside it reads nothing on either axis.
     PadAxis(SDL_CONTROLLER_AXIS_LEFTX, 0.13f);
     PadAxis(SDL_CONTROLLER_AXIS_LEFTY, 0.13f);
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), 0.0f);
-    EXPECT_EQ(Axis("VerticalPosition"), 0.0f);
+    EXPECT_EQ(Axis("MoveX"), 0.0f);
+    EXPECT_EQ(Axis("MoveY"), 0.0f);
 }
 
 TEST_F(InputTest, TheGamepadTriggersAndFaceButtonsPressTheButtons) {
@@ -305,19 +339,19 @@ TEST_F(InputTest, TheGamepadTriggersAndFaceButtonsPressTheButtons) {
     PadButton(SDL_CONTROLLER_BUTTON_A, true);
     PadButton(SDL_CONTROLLER_BUTTON_B, true);
     Frame();
-    EXPECT_TRUE(VirtualInput::GetButtonDown("Shoot"));
-    EXPECT_TRUE(VirtualInput::GetButtonDown("Fire2"));
-    EXPECT_TRUE(VirtualInput::GetButtonDown("Jump"));
-    EXPECT_TRUE(VirtualInput::GetButtonDown("Cancel"));
+    EXPECT_TRUE(VirtualInput::GetButtonDown("Fire"));
+    EXPECT_TRUE(VirtualInput::GetButtonDown("AltFire"));
+    EXPECT_TRUE(VirtualInput::GetButtonDown("Boost"));
+    EXPECT_TRUE(VirtualInput::GetButtonDown("Back"));
     PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.4f);  // eased off a little: still held
     Frame();
-    EXPECT_TRUE(VirtualInput::GetButton("Shoot"));
+    EXPECT_TRUE(VirtualInput::GetButton("Fire"));
     PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.1f);
     PadButton(SDL_CONTROLLER_BUTTON_A, false);
     Frame();
-    EXPECT_TRUE(VirtualInput::GetButtonUp("Shoot"));
-    EXPECT_TRUE(VirtualInput::GetButtonUp("Jump"));
-    EXPECT_TRUE(VirtualInput::GetButton("Fire2"));
+    EXPECT_TRUE(VirtualInput::GetButtonUp("Fire"));
+    EXPECT_TRUE(VirtualInput::GetButtonUp("Boost"));
+    EXPECT_TRUE(VirtualInput::GetButton("AltFire"));
 }
 
 // The device that moved last drives an axis, and a device at rest leaves alone what the on-screen
@@ -325,35 +359,35 @@ TEST_F(InputTest, TheGamepadTriggersAndFaceButtonsPressTheButtons) {
 TEST_F(InputTest, KeyboardGamepadAndOnScreenControlsDoNotFight) {
     PadAxis(SDL_CONTROLLER_AXIS_LEFTX, 0.6f);
     Frame();
-    EXPECT_NEAR(Axis("HorizontalPosition"), 0.5f, 1e-3f);
+    EXPECT_NEAR(Axis("MoveX"), 0.5f, 1e-3f);
     Key(SDL_SCANCODE_A, true);
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), -1.0f);
+    EXPECT_EQ(Axis("MoveX"), -1.0f);
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), -1.0f) << "the stick held still does not take it back";
+    EXPECT_EQ(Axis("MoveX"), -1.0f) << "the stick held still does not take it back";
     Key(SDL_SCANCODE_A, false);
     Frame();
-    EXPECT_NEAR(Axis("HorizontalPosition"), 0.5f, 1e-3f) << "the key let go: the stick still pushed";
+    EXPECT_NEAR(Axis("MoveX"), 0.5f, 1e-3f) << "the key let go: the stick still pushed";
     PadAxis(SDL_CONTROLLER_AXIS_LEFTX, 0);
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), 0.0f);
+    EXPECT_EQ(Axis("MoveX"), 0.0f);
 
-    VirtualInput::SetAxis("HorizontalPosition", 0.7f);  // the on-screen joystick, during the frame
+    VirtualInput::SetAxis("MoveX", 0.7f);  // the on-screen joystick, during the frame
     Frame();
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), 0.7f);
+    EXPECT_EQ(Axis("MoveX"), 0.7f);
 }
 
 TEST_F(InputTest, TheMouseMovementIsThePointerAxis) {
     MouseMove(10, 10, 5, -4);
     MouseMove(12, 10, 2, 0);
     Frame();
-    EXPECT_NEAR(Axis("Mouse X"), 0.7f, 1e-5f);
-    EXPECT_NEAR(Axis("Mouse Y"), 0.4f, 1e-5f);  // up the screen
+    EXPECT_NEAR(Axis("PointerX"), 0.7f, 1e-5f);
+    EXPECT_NEAR(Axis("PointerY"), 0.4f, 1e-5f);  // up the screen
     EXPECT_EQ(input->pointerDelta(), Vector2(7, 4));
     Frame();
-    EXPECT_EQ(Axis("Mouse X"), 0.0f);
-    EXPECT_EQ(Axis("Mouse Y"), 0.0f);
+    EXPECT_EQ(Axis("PointerX"), 0.0f);
+    EXPECT_EQ(Axis("PointerY"), 0.0f);
 }
 
 TEST_F(InputTest, TypingGoesToTheFocusedFieldAndNotToTheGame) {
@@ -372,7 +406,7 @@ TEST_F(InputTest, TypingGoesToTheFocusedFieldAndNotToTheGame) {
     Push(text);
     Frame();
     EXPECT_EQ(field->text(), "Жук");
-    EXPECT_EQ(Axis("VerticalPosition"), 0.0f);
+    EXPECT_EQ(Axis("MoveY"), 0.0f);
     Key(SDL_SCANCODE_BACKSPACE, true);
     Key(SDL_SCANCODE_BACKSPACE, true, true);
     Frame();
@@ -384,7 +418,7 @@ TEST_F(InputTest, TypingGoesToTheFocusedFieldAndNotToTheGame) {
     Key(SDL_SCANCODE_W, false);
     Key(SDL_SCANCODE_W, true);
     Frame();
-    EXPECT_EQ(Axis("VerticalPosition"), 1.0f) << "after the edit the keys drive again";
+    EXPECT_EQ(Axis("MoveY"), 1.0f) << "after the edit the keys drive again";
 }
 
 TEST_F(InputTest, LosingTheFocusLetsGoOfEverything) {
@@ -398,8 +432,8 @@ TEST_F(InputTest, LosingTheFocusLetsGoOfEverything) {
     lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     Push(lost);
     Frame();
-    EXPECT_EQ(Axis("HorizontalPosition"), 0.0f);
-    EXPECT_TRUE(VirtualInput::GetButtonUp("Shoot"));
+    EXPECT_EQ(Axis("MoveX"), 0.0f);
+    EXPECT_TRUE(VirtualInput::GetButtonUp("Fire"));
     ASSERT_EQ(input->touchCount(), 1);
     EXPECT_EQ(TouchAt(0).phase, TouchPhase::Canceled);
 }
@@ -423,4 +457,18 @@ TEST_F(InputTest, EveryEventReachesTheListenersAndTheSystemIsTheTouchSource) {
 
     input.reset();
     EXPECT_EQ(ITouchSource::Current(), nullptr);
+}
+
+// A table changed while the game runs is read again; a name SDL does not know is left out with one warning.
+TEST_F(InputTest, ANewTableIsReadAgainAndUnknownNamesWarnOnce) {
+    LogCapture log;
+    InputBindings::Register({.name = "Extra", .keys = {"X", "No Such Key For The Input Test"}});
+    Key(SDL_SCANCODE_X, true);
+    Frame();
+    EXPECT_TRUE(VirtualInput::GetButtonDown("Extra"));
+    Frame();
+    EXPECT_EQ(log.CountContaining("No Such Key For The Input Test"), 1);
+    Key(SDL_SCANCODE_X, false);
+    Frame();
+    EXPECT_TRUE(VirtualInput::GetButtonUp("Extra"));
 }

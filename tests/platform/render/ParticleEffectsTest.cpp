@@ -1,10 +1,26 @@
 #include "platform/render/gl/ParticleEffects.h"
 
+#include "platform/render/EffectLooks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
+
+// The test's own looks: a forward flash, a blast that cools, a rising loop and a stream over a surface.
+const bool kLooks = [] {
+    EffectLooks::Register("t_flash",
+                          {8, 0, {0, 0, 1}, 0.25f, 3, 9, 0, 0.5f, 0.55f, 0.9f, 0.05f, true, 0, 0.9f});
+    EffectLook blast{28, 0, {0, 1, 0}, 2.0f, 2, 7, 0.6f, 1.5f, 1.4f, 4.0f, 0.4f, true, 0, 0.4f};
+    blast.cooling = Color(0.2f, 0.18f, 0.16f, 1);
+    EffectLooks::Register("t_blast", blast);
+    EffectLooks::Register("t_smoke",
+                          {12, 1.6f, {0, 1, 0}, 0.3f, 0.8f, 1.8f, 0, 0.3f, 0.7f, 2.4f, 0.25f, false, 0, 1});
+    EffectLooks::Register("t_stream",
+                          {40, 4.0f, {0, 0, -1}, 0, 1.5f, 2.5f, 0, 0, 1.2f, 1.6f, 0, false, 0.02f, 1});
+    return true;
+}();
 
 EffectInstance Effect(std::string_view kind, float time, float duration = 1, bool loop = false) {
     EffectInstance e;
@@ -25,8 +41,8 @@ std::vector<Particle> Emit(const EffectInstance& e) {
 }
 
 TEST(ParticleEffectsTest, TheSameEffectAtTheSameTimeGivesTheSameParticles) {
-    const auto a = Emit(Effect("explosion", 0.3f, 0.8f));
-    const auto b = Emit(Effect("explosion", 0.3f, 0.8f));
+    const auto a = Emit(Effect("t_blast", 0.3f, 0.8f));
+    const auto b = Emit(Effect("t_blast", 0.3f, 0.8f));
     ASSERT_FALSE(a.empty());
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
@@ -34,25 +50,22 @@ TEST(ParticleEffectsTest, TheSameEffectAtTheSameTimeGivesTheSameParticles) {
         EXPECT_EQ(a[i].size, b[i].size);
         EXPECT_EQ(a[i].color, b[i].color);
     }
-    EffectInstance other = Effect("explosion", 0.3f, 0.8f);
+    EffectInstance other = Effect("t_blast", 0.3f, 0.8f);
     other.seed = 43;
     EXPECT_NE(Emit(other)[0].position, a[0].position);
 }
 
-TEST(ParticleEffectsTest, EveryKindOfTheContentDrawsWhilePlayingAndABurstIsGoneAfterItsDuration) {
+TEST(ParticleEffectsTest, EveryRegisteredKindDrawsWhilePlayingAndABurstIsGoneAfterItsDuration) {
     struct Case {
         const char* kind;
         float duration;
         bool loop;
         bool additive;
     } cases[] = {
-        {"muzzle_flash", 0.1f, false, true}, {"rocket_launch", 0.6f, false, true},
-        {"sparks", 0.3f, false, true},       {"explosion", 0.8f, false, true},
-        {"dust", 1, false, false},           {"smoke", 1.5f, false, false},
-        {"acceleration", 1.5f, false, true}, {"fire", 1, true, true},
-        {"rocket_trail", 1, true, true},     {"immortal_shield", 1, true, false},
-        {"fountain", 1, true, false},        {"waterfall", 1, true, false},
-        {"river", 1, true, false},
+        {"t_flash", 0.1f, false, true},
+        {"t_blast", 0.8f, false, true},
+        {"t_smoke", 1.5f, false, false},
+        {"t_stream", 1, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -74,8 +87,23 @@ TEST(ParticleEffectsTest, EveryKindOfTheContentDrawsWhilePlayingAndABurstIsGoneA
     EXPECT_FALSE(Emit(Effect("confetti", 0.5f)).empty()) << "an unknown kind still shows something";
 }
 
-TEST(ParticleEffectsTest, AMuzzleFlashLeavesAlongTheEmittersForward) {
-    EffectInstance e = Effect("muzzle_flash", 0.05f, 0.1f);
+// A look that cools turns its particles from the effect's colour towards the cooling colour with age.
+TEST(ParticleEffectsTest, ACoolingLookDarkensWithAge) {
+    auto meanRed = [](const std::vector<Particle>& ps) {
+        float sum = 0;
+        for (const Particle& p : ps) sum += p.color.r;
+        return sum / static_cast<float>(ps.size());
+    };
+    const auto young = Emit(Effect("t_blast", 0.1f, 0.8f)), old = Emit(Effect("t_blast", 0.7f, 0.8f));
+    ASSERT_FALSE(young.empty());
+    ASSERT_FALSE(old.empty());
+    EXPECT_LT(meanRed(old), meanRed(young) - 0.2f);
+    EXPECT_NEAR(meanRed(Emit(Effect("t_flash", 0.09f, 0.1f))), 1.0f, 1e-5f)
+        << "a look without cooling keeps it";
+}
+
+TEST(ParticleEffectsTest, AFlashLeavesAlongTheEmittersForward) {
+    EffectInstance e = Effect("t_flash", 0.05f, 0.1f);
     e.rotation = Quaternion::Euler(0, 90, 0);  // forward is world +X
     const auto particles = Emit(e);
     ASSERT_FALSE(particles.empty());
@@ -85,7 +113,7 @@ TEST(ParticleEffectsTest, AMuzzleFlashLeavesAlongTheEmittersForward) {
 }
 
 TEST(ParticleEffectsTest, ASurfaceEffectSpreadsOverItsAreaWithACountByAreaAndACap) {
-    EffectInstance river = Effect("river", 10, 1, true);
+    EffectInstance river = Effect("t_stream", 10, 1, true);
     river.area = {12, 2.5f, 132};
     const auto wide = Emit(river);
     river.area = {3, 2.5f, 3};
@@ -95,7 +123,7 @@ TEST(ParticleEffectsTest, ASurfaceEffectSpreadsOverItsAreaWithACountByAreaAndACa
     river.area = {12, 2.5f, 132};
     for (const Particle& p : wide) {
         EXPECT_LE(std::abs(p.position.x - river.position.x), 12.5f);
-        EXPECT_NEAR(p.position.y, river.position.y + 2.5f, 0.2f) << "on the water's top face";
+        EXPECT_NEAR(p.position.y, river.position.y + 2.5f, 0.2f) << "on the surface's top face";
     }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/render/gl/Pictures.h"
+#include "platform/render/gl/PictureFile.h"
 #include "platform/render/gl/PrimitiveGeometry.h"
 
 #include <glm/geometric.hpp>
@@ -50,20 +50,43 @@ double MeanBrightness(const Picture& p) {
 }
 
 TEST(PicturesTest, MadePicturesAreRepeatableByNameAndSurfacesAreNearGrey) {
-    const Picture a = MakeSkinPicture("Skin_1");
+    const Picture a = Pictures::Skin("Skin_1");
     EXPECT_EQ(a.width, 256);
     EXPECT_EQ(a.rgba.size(), 256u * 256u * 4u);
-    EXPECT_EQ(a.rgba, MakeSkinPicture("Skin_1").rgba);
-    EXPECT_NE(a.rgba, MakeSkinPicture("Skin_2").rgba);
+    EXPECT_EQ(a.rgba, Pictures::Skin("Skin_1").rgba);
+    EXPECT_NE(a.rgba, Pictures::Skin("Skin_2").rgba);
 
-    for (const char* name : {"grass", "planks", "bricks", "rock", "asphalt", "windows", "facade", "bark",
-                             "concrete", "dirt", "paving", "marble"}) {
-        SCOPED_TRACE(name);
-        const Picture p = MakeSurfacePicture(name);
+    const uint64_t seed = 12345;
+    for (const Picture& p :
+         {Pictures::Planks(seed), Pictures::Bark(seed), Pictures::Courses(seed, 4, 8, 0.5f, 0.03f),
+          Pictures::Windows(seed), Pictures::Turf(seed), Pictures::Mottled(seed, 16),
+          Pictures::Surface("t_unregistered")}) {
         ASSERT_FALSE(p.empty());
         EXPECT_NEAR(MeanBrightness(p), 0.8, 0.15);
     }
     EXPECT_TRUE(LoadPicture("/nonexistent/skin.png").empty());
+}
+
+// A surface name picks its recipe; a skin, the first registered word its name contains, in any case.
+TEST(PicturesTest, RecipesArePickedBySurfaceNameAndBySkinWord) {
+    Pictures::RegisterSurface("t_slabs",
+                              [](uint64_t seed) { return Pictures::Courses(seed, 2, 2, 0, 0.05f); });
+    EXPECT_NE(Pictures::Surface("t_slabs").rgba, Pictures::Surface("t_other").rgba);
+    static int checks = 0, dots = 0;
+    Pictures::RegisterSkin("t_chk", [](uint64_t seed) {
+        ++checks;
+        return Pictures::Checker(seed);
+    });
+    Pictures::RegisterSkin("t_dot", [](uint64_t seed) {
+        ++dots;
+        return Pictures::Camouflage(seed);
+    });
+    Pictures::Skin("Red_T_DOT");
+    Pictures::Skin("t_dot_t_chk");
+    EXPECT_EQ(checks, 1) << "the word registered first wins";
+    EXPECT_EQ(dots, 1);
+    Pictures::Skin("plain");
+    EXPECT_EQ(checks + dots, 2) << "a name without a word gets a pattern by its hash";
 }
 
 }  // namespace

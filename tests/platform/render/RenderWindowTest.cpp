@@ -2,6 +2,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
+#include "platform/render/EffectLooks.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
@@ -162,7 +163,15 @@ TEST_F(RenderWindowTest, SkipsMaskedOutLayersInactiveObjectsAndDrawsOnlyTheSkyWi
 TEST_F(RenderWindowTest, DrawsPlayingParticlesAndABoxBehindTheCameraIsCulled) {
     AddBox({0, 1, -20}, Color::red());  // behind the camera
     auto* blast = GameObject::Create("Blast")->AddComponent<ParticleSystem>();
-    blast->effect = "explosion";
+    EffectLooks::Register("test_blast", {.count = 28,
+                                         .life = 0,
+                                         .spread = 2,
+                                         .speedMin = 2,
+                                         .speedMax = 7,
+                                         .sizeStart = 1.4f,
+                                         .sizeEnd = 4,
+                                         .additive = true});
+    blast->effect = "test_blast";
     blast->color = Color(1, 0.5f, 0.1f, 1);
     blast->duration = 0.8f;
     blast->Play();

@@ -1,4 +1,5 @@
 #include "platform/core/Log.h"
+#include "platform/render/UiSprites.h"
 #include "platform/render/gl/UiPainter.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectMask2D.h"
@@ -14,6 +15,45 @@
 #include <string>
 
 namespace {
+
+// The test's own sprites: one of every shape kind, and one of each radial fill.
+const std::vector<std::string>& TestSprites() {
+    using Kind = SpriteShape::Kind;
+    using Fill = SpriteRecipe::RadialFill;
+    static const std::vector<std::string> names = [] {
+        const SpriteLength thick{0.1f, SpriteLength::Of::Width, 1.0f};
+        const SpriteStep centre{{0.5f, 0.5f}};
+        const std::pair<const char*, SpriteShape> shapes[] = {
+            {"t_box", {.kind = Kind::Box, .size = {0.2f}}},
+            {"t_box_outline", {.kind = Kind::BoxOutline, .thickness = thick}},
+            {"t_ellipse", {.kind = Kind::Ellipse, .left = 0.1f, .tint = {.whiten = 0.5f}}},
+            {"t_ellipse_outline", {.kind = Kind::EllipseOutline, .thickness = thick}},
+            {"t_disc", {.kind = Kind::Disc, .path = {centre}, .size = {0.3f}, .tint = {.brightness = 0.5f}}},
+            {"t_circle",
+             {.kind = Kind::Circle, .path = {centre}, .size = {0.3f}, .thickness = thick, .segments = 24}},
+            {"t_line", {.kind = Kind::Line, .path = {{{0, 0}}, {{1, 1}}}, .thickness = thick}},
+            {"t_polyline",
+             {.kind = Kind::Polyline, .path = {{{0, 0}}, {{1, 0.5f}}, {{0, 1}}}, .thickness = thick}},
+            {"t_convex",
+             {.kind = Kind::Convex,
+              .path = {{{0.5f, 0.5f}, {0.2f}, 3.1416f, 6.2832f}, {{0.7f, 0.9f}}, {{0.3f, 0.9f}}},
+              .tint = {.fixed = Color(1, 0, 0, 0.5f)}}},
+        };
+        std::vector<std::string> out;
+        for (const auto& [name, shape] : shapes) {
+            SpriteRecipe r;
+            r.frame = SpriteRecipe::Frame::Square;
+            r.shapes = {shape};
+            UiSprites::Register(name, r);
+            out.push_back(name);
+        }
+        UiSprites::Register("t_round", {.radialFill = Fill::Ellipse, .shapes = {{.kind = Kind::Ellipse}}});
+        UiSprites::Register("t_band",
+                            {.radialFill = Fill::Band, .band = thick, .shapes = {{.kind = Kind::Box}}});
+        return out;
+    }();
+    return names;
+}
 
 // An ImGui frame without a window: a display size and a built font atlas are all NewFrame needs.
 struct UiPainterTest : ::testing::Test {
@@ -60,11 +100,12 @@ TEST_F(UiPainterTest, EveryKindOfGraphicProducesGeometry) {
         std::function<void(Image&)> setUp;
     };
     std::vector<Kind> kinds;
-    for (std::string sprite : {"", "circle", "ring", "rounded", "knob", "crosshair", "icon_shoot",
-                               "icon_rocket", "icon_acceleration", "icon_back", "plasma", "bar_frame"})
+    std::vector<std::string> sprites = TestSprites();
+    sprites.push_back("");
+    for (const std::string& sprite : sprites)
         kinds.push_back({"sprite '" + sprite + "'", [sprite](Image& i) { i.sprite = sprite; }});
     for (FillMethod method : {FillMethod::Radial360, FillMethod::Horizontal, FillMethod::Vertical}) {
-        for (std::string sprite : {"", "circle", "ring"}) {
+        for (std::string sprite : {"", "t_round", "t_band"}) {
             kinds.push_back({"fill " + std::to_string(int(method)) + " of '" + sprite + "'", [=](Image& i) {
                                  i.sprite = sprite;
                                  i.type = ImageType::Filled;

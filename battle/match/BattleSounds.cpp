@@ -1,93 +1,19 @@
-// The battle's sounds, the places' ambience and the interface sounds. Each recipe makes its clip from
-// noise, filters and sines; peaks are set per clip so that they sit together at equal source volumes
-// (a shot under an explosion, ambience under both).
-#include "ClipRecipes.h"
+// The battle's sounds: shots, rockets, explosions, hits, abilities, the robots' motor loops and the
+// battlefields' ambience. Each recipe makes its clip from noise, filters and sines; peaks are set per
+// clip so that they sit together at equal source volumes (a shot under an explosion, ambience under
+// both).
+#include "BattleSounds.h"
+
+#include "platform/audio/AudioClips.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace synth {
+namespace GamePlay {
 
 namespace {
 
-// Filter settings cost a sine each, so sweeping filters are retuned every few samples.
-constexpr int kRetune = 16;
-
-// A struck, tuned partial: sin at `hz` with an exponential decay, starting at sample `start`.
-void AddPartial(Buffer& b, int start, float hz, float amp, float tau, float seconds) {
-    b.Render(start, static_cast<int>(seconds * b.rate), [&](float t) {
-        return amp * Sine(static_cast<double>(hz) * t) * Decay(t, tau) * Attack(t, 0.002f);
-    });
-}
-
-// A bell-like note: a fundamental with a few soft upper partials.
-void AddBell(Buffer& b, float at, float hz, float amp, float tau) {
-    const int start = static_cast<int>(at * b.rate);
-    AddPartial(b, start, hz, amp, tau, tau * 5);
-    AddPartial(b, start, hz * 2, amp * 0.35f, tau * 0.6f, tau * 3);
-    AddPartial(b, start, hz * 3.01f, amp * 0.15f, tau * 0.4f, tau * 2);
-}
-
-// A short burst of noise, high-passed: one crackle of fire or splash of a droplet.
-void AddGrain(Buffer& b, Noise& n, int start, float amp, float tau, float highPass) {
-    OnePole hp;
-    hp.SetCutoff(highPass, static_cast<float>(b.rate));
-    b.Render(start, static_cast<int>(tau * 6 * b.rate),
-             [&](float t) { return amp * hp.High(n()) * Decay(t, tau); });
-}
-
-// Harmonics 1..count of `hz` with amplitudes 1/k^rolloff. Every frequency is a whole number of cycles
-// in the buffer when `hz` is a whole number of hertz and the buffer a whole number of seconds.
-void AddBuzz(Buffer& b, float hz, int count, float rolloff) {
-    std::vector<float> amp(static_cast<size_t>(count));
-    for (int k = 1; k <= count; ++k) amp[k - 1] = 1 / std::pow(static_cast<float>(k), rolloff);
-    for (int i = 0; i < b.size(); ++i) {
-        const double phase = static_cast<double>(hz) * i / b.rate;
-        float v = 0;
-        for (int k = 1; k <= count; ++k) v += amp[k - 1] * Sine(phase * k);
-        b.s[i] += v;
-    }
-}
-
-// Filtered noise whose cut-off (or, for the band, centre) frequency follows `hz(t)`: the band or the
-// low-pass output of the filter.
-template <float (StateVariable::*Output)() const, class Hz, class Amp>
-void AddFilteredNoise(Buffer& b, Noise& n, float q, Hz hz, Amp amp) {
-    StateVariable f;
-    const float rate = static_cast<float>(b.rate);
-    for (int i = 0; i < b.size(); ++i) {
-        const float t = b.Time(i);
-        if (i % kRetune == 0) f.Set(hz(t), q, rate);
-        f.Process(n());
-        b.s[i] += (f.*Output)() * amp(t);
-    }
-}
-
-template <class Hz, class Amp>
-void AddNoiseBand(Buffer& b, Noise& n, float q, Hz hz, Amp amp) {
-    AddFilteredNoise<&StateVariable::band>(b, n, q, hz, amp);
-}
-
-template <class Hz, class Amp>
-void AddNoiseLow(Buffer& b, Noise& n, float q, Hz hz, Amp amp) {
-    AddFilteredNoise<&StateVariable::low>(b, n, q, hz, amp);
-}
-
-// A sine whose frequency follows `hz(t)`.
-template <class Hz, class Amp>
-void AddSweep(Buffer& b, Hz hz, Amp amp) {
-    double phase = 0;
-    for (int i = 0; i < b.size(); ++i) {
-        const float t = b.Time(i);
-        phase += hz(t) / b.rate;
-        b.s[i] += Sine(phase) * amp(t);
-    }
-}
-
-void Add(Buffer& to, const Buffer& from, float gain = 1) {
-    const int n = std::min(to.size(), from.size());
-    for (int i = 0; i < n; ++i) to.s[i] += from.s[i] * gain;
-}
+using namespace synth;
 
 // ---- battle ----------------------------------------------------------------------------------
 
@@ -373,79 +299,26 @@ Buffer Waterfall(int rate) {
     return b;
 }
 
-// ---- interface -------------------------------------------------------------------------------
-
-Buffer Click(int rate) {
-    Buffer b(rate, 0.06f);
-    AddPartial(b, 0, 2000, 1, 0.007f, 0.06f);
-    AddPartial(b, 0, 1000, 0.6f, 0.012f, 0.06f);
-    b.Normalize(0.45f);
-    b.FadeOut(0.01f);
-    return b;
-}
-
-Buffer Accept(int rate) {
-    Buffer b(rate, 0.6f);
-    AddBell(b, 0.0f, 1046.5f, 1, 0.12f);
-    AddBell(b, 0.09f, 1568.0f, 1, 0.16f);
-    b.Normalize(0.5f);
-    b.FadeOut(0.1f);
-    return b;
-}
-
-Buffer Decline(int rate) {
-    Buffer b(rate, 0.45f);
-    auto tone = [&](float from, float len, float hz) {
-        b.Render(static_cast<int>(from * rate), static_cast<int>(len * rate), [&](float t) {
-            const float env = Attack(t, 0.006f) * std::min(1.0f, (len - t) / 0.03f);
-            const double p = hz * static_cast<double>(t);
-            return env * (Sine(p) + 0.12f * Sine(3 * p) + 0.05f * Sine(5 * p));
-        });
-    };
-    tone(0.0f, 0.13f, 392.0f);
-    tone(0.14f, 0.26f, 261.6f);
-    b.Normalize(0.5f);
-    return b;
-}
-
-Buffer Purchase(int rate) {
-    Buffer b(rate, 1.0f);
-    AddBell(b, 0.0f, 987.8f, 1, 0.05f);   // the coin
-    AddBell(b, 0.07f, 1318.5f, 1, 0.2f);  // and its ring
-    const float sparkle[] = {1318.5f, 1661.2f, 1975.5f, 2637.0f};
-    for (int k = 0; k < 4; ++k) AddBell(b, 0.18f + 0.05f * k, sparkle[k], 0.4f, 0.12f);
-    b.Normalize(0.55f);
-    b.FadeOut(0.15f);
-    return b;
-}
-
 }  // namespace
 
-void AddEffectRecipes(std::vector<Recipe>& out) {
-    const Recipe recipes[] = {
-        {"gun_shot", false, GunShot},
-        {"rocket_launch", false, RocketLaunch},
-        {"rocket_flight", true, RocketFlight},
-        {"explosion", false, Explosion},
-        {"acceleration", false, Acceleration},
-        {"motor_tank", true, MotorTank},
-        {"motor_car", true, MotorCar},
-        {"motor_rover", true, MotorRover},
-        {"motor_walker", true, MotorWalker},
-        {"healing", false, Healing},
-        {"new_target", false, NewTarget},
-        {"hit_robot", false, HitRobot},
-        {"hit_ground", false, HitGround},
-        {"wreck_burning", true, WreckBurning},
-        {"forest_ambience", true, ForestAmbience},
-        {"fountain", true, Fountain},
-        {"waterfall", true, Waterfall},
-        {"click", false, Click},
-        {"accept", false, Accept},
-        {"decline", false, Decline},
-        {"purchase", false, Purchase},
-    };
-    out.insert(out.end(), std::begin(recipes), std::end(recipes));
+void BattleSounds::Register() {
+    AudioClips::Register("gun_shot", false, GunShot);
+    AudioClips::Register("rocket_launch", false, RocketLaunch);
+    AudioClips::Register("rocket_flight", true, RocketFlight);
+    AudioClips::Register("explosion", false, Explosion);
+    AudioClips::Register("acceleration", false, Acceleration);
+    AudioClips::Register("motor_tank", true, MotorTank);
+    AudioClips::Register("motor_car", true, MotorCar);
+    AudioClips::Register("motor_rover", true, MotorRover);
+    AudioClips::Register("motor_walker", true, MotorWalker);
+    AudioClips::Register("healing", false, Healing);
+    AudioClips::Register("new_target", false, NewTarget);
+    AudioClips::Register("hit_robot", false, HitRobot);
+    AudioClips::Register("hit_ground", false, HitGround);
+    AudioClips::Register("wreck_burning", true, WreckBurning);
+    AudioClips::Register("forest_ambience", true, ForestAmbience);
+    AudioClips::Register("fountain", true, Fountain);
+    AudioClips::Register("waterfall", true, Waterfall);
 }
 
-}  // namespace synth
+}  // namespace GamePlay

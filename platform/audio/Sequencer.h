@@ -1,16 +1,14 @@
-// The two music loops, written as note lists for a small sequencer: a calm one in A minor for the lobby
-// and a driving one in E minor for the battle. Every note is rendered into the loop modulo its length,
-// so a tail that runs past the end sounds again at the start and the loop has no seam.
-#include "ClipRecipes.h"
+#pragma once
+// A small sequencer for music loops: instruments (pads, plucks, flute, bass, lead, stabs, drums) are
+// rendered into a bus at beats of a fixed tempo, modulo the loop's length, so that a tail running past
+// the end sounds again at the start and the loop has no seam; groups of instruments are mixed into the
+// song at a gain.
+#include "Synth.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace synth {
-
-namespace {
-
-constexpr int kRest = -1;
 
 class Sequencer {
 public:
@@ -152,113 +150,5 @@ private:
     float secondsPerBeat_;
     Noise noise_{4242};
 };
-
-// ---- lobby: A minor, 120 bpm, eight bars ---------------------------------------------------------
-
-Buffer MenuMusic(int rate) {
-    constexpr int kBeats = 32;
-    Sequencer seq(rate, 120, kBeats);
-    Buffer mix(rate, seq.Seconds(kBeats));
-
-    struct Chord {
-        float root;  // bass note
-        float tones[3];
-    };
-    const Chord chords[4] = {{45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}};
-
-    for (int c = 0; c < 4; ++c) {
-        const float at = 8.0f * c;
-        seq.Pad(at, 8, chords[c].tones, 0.22f);
-    }
-    seq.LowPassBus(1100);
-    seq.MixInto(mix, 1.0f);
-
-    const int arp[8] = {0, 1, 2, 3, 2, 1, 2, 3};  // chord tone index; 3 = root an octave up
-    for (int c = 0; c < 4; ++c) {
-        for (int k = 0; k < 16; ++k) {
-            const int i = arp[k % 8];
-            const float note = (i < 3 ? chords[c].tones[i] : chords[c].tones[0] + 12) + 12;
-            seq.Pluck(8.0f * c + 0.5f * k, note, k % 4 == 0 ? 0.5f : 0.35f);
-        }
-        for (int bar = 0; bar < 2; ++bar) {
-            const float at = 8.0f * c + 4.0f * bar;
-            seq.Bass(at, 2, chords[c].root, 0.55f, 500);
-            seq.Bass(at + 2, 1, chords[c].root, 0.45f, 500);
-            seq.Bass(at + 3, 1, chords[c].root + 12, 0.4f, 500);
-            seq.Kick(at, 0.5f);
-            seq.Kick(at + 2, 0.4f);
-            for (int h = 0; h < 4; ++h) seq.Hat(at + h + 0.5f, 0.12f);
-        }
-    }
-    seq.MixInto(mix, 1.0f);
-
-    struct Tone {
-        float beats;
-        int note;
-    };
-    const Tone melody[] = {
-        {2, 76}, {1, 74}, {1, 72}, {3, 69}, {1, kRest},  // Am
-        {1, 69}, {1, 72}, {2, 77}, {3, 76}, {1, kRest},  // F
-        {2, 79}, {1, 76}, {1, 72}, {2, 74}, {2, 76},     // C
-        {1, 74}, {1, 71}, {2, 67}, {2, 71}, {2, 74},     // G, leading back to the start
-    };
-    float beat = 0;
-    for (const Tone& t : melody) {
-        if (t.note != kRest) seq.Flute(beat, t.beats, static_cast<float>(t.note), 0.32f);
-        beat += t.beats;
-    }
-    seq.MixInto(mix, 1.0f);
-
-    mix.Normalize(0.5f);
-    return mix;
-}
-
-// ---- battle: E minor, 140 bpm, eight bars --------------------------------------------------------
-
-Buffer BattleMusic(int rate) {
-    constexpr int kBeats = 32;
-    Sequencer seq(rate, 140, kBeats);
-    Buffer mix(rate, seq.Seconds(kBeats));
-
-    const float roots[4] = {40, 36, 38, 35};  // E2, C2, D2, B1: two bars each
-    const int bassLine[8] = {0, 0, 12, 0, 0, 12, 0, 7};
-
-    for (int bar = 0; bar < 8; ++bar) {
-        const float at = 4.0f * bar;
-        const float root = roots[bar / 2];
-        for (int k = 0; k < 8; ++k) seq.Bass(at + 0.5f * k, 0.5f, root + bassLine[k], 0.5f, 900);
-        seq.Stab(at, root + 12, 0.16f);
-        seq.Stab(at + 1.5f, root + 12, 0.12f);
-        for (int b = 0; b < 4; ++b) seq.Kick(at + b, 0.75f);
-        seq.Snare(at + 1, 0.5f);
-        seq.Snare(at + 3, 0.5f);
-        for (int h = 0; h < 8; ++h) seq.Hat(at + 0.5f * h, h % 2 ? 0.22f : 0.12f);
-    }
-    for (int k = 0; k < 4; ++k) seq.Snare(31 + 0.25f * k, 0.2f + 0.08f * k);  // fill into the loop
-    seq.MixInto(mix, 1.0f);
-
-    // The riff, in eighths (two bars per chord).
-    const int riff[4][16] = {
-        {76, kRest, 79, 76, 78, kRest, 74, kRest, 76, kRest, 71, kRest, 74, 76, kRest, kRest},
-        {76, kRest, 79, 76, 81, kRest, 79, kRest, 76, kRest, 72, kRest, 74, 76, kRest, kRest},
-        {78, kRest, 81, 78, 79, kRest, 76, kRest, 74, kRest, 69, kRest, 74, 78, kRest, kRest},
-        {78, kRest, 75, 78, 83, kRest, 81, kRest, 78, kRest, 75, kRest, 71, kRest, 75, kRest},
-    };
-    for (int c = 0; c < 4; ++c)
-        for (int k = 0; k < 16; ++k)
-            if (riff[c][k] != kRest)
-                seq.Lead(8.0f * c + 0.5f * k, 0.5f, static_cast<float>(riff[c][k]), 0.2f);
-    seq.MixInto(mix, 1.0f);
-
-    mix.Normalize(0.5f);
-    return mix;
-}
-
-}  // namespace
-
-void AddMusicRecipes(std::vector<Recipe>& out) {
-    out.push_back({"menu_music", true, MenuMusic});
-    out.push_back({"battle_music", true, BattleMusic});
-}
 
 }  // namespace synth
