@@ -2,9 +2,9 @@
 // The countdown display of the battle (the start countdown, the respawn countdown): a panel with an info
 // text and a number that counts down once a second. The first instance stays; a later one destroys its
 // own object. It starts hidden. The HUD's layout builds it on the info layer (HudLayout).
-#include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SceneSingleton.h"
 
 #include <functional>
 #include <string>
@@ -15,12 +15,9 @@ class Text;
 
 namespace GamePlay {
 
-class MatchStartTimerManager : public Component {
+class MatchStartTimerManager : public SceneSingleton<MatchStartTimerManager> {
 public:
     static constexpr const char* kTimerAnimation = "TimerAnim";
-
-    // The battle's countdown display, or null.
-    static MatchStartTimerManager* Instance();
 
     GameObject* matchStartTimerManager = nullptr;  // the panel
     Text* infoText = nullptr;
@@ -39,7 +36,6 @@ public:
 
 protected:
     void Awake() override;
-    void OnDestroy() override;
 
 private:
     Routine Countdown(std::function<void()> callback, float seconds);
