@@ -11,17 +11,12 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/SceneInstance.h"
 
 #include <algorithm>
 
 namespace GamePlay {
 
 RobotsAbilitiesManager::~RobotsAbilitiesManager() = default;
-
-RobotsAbilitiesManager* RobotsAbilitiesManager::Instance() {
-    return SceneInstance<RobotsAbilitiesManager>::Get();
-}
 
 RobotsAbilitiesManager* RobotsAbilitiesManager::Create(GameObject& carrier) {
     auto* respawn = carrier.AddComponent<RobotRespawnAbility>();
@@ -39,21 +34,13 @@ RobotsAbilitiesManager* RobotsAbilitiesManager::Create(GameObject& carrier) {
 }
 
 void RobotsAbilitiesManager::Awake() {
-    if (!SceneInstance<RobotsAbilitiesManager>::Claim(this)) {
-        Object::Destroy(this);
-        return;
-    }
     EventManager::StartListening(EventManagerDataBase::i_b_SpiritMode, this,
                                  &RobotsAbilitiesManager::SpiritMode);
-    subscribed_ = true;
 }
 
-void RobotsAbilitiesManager::OnDestroy() {
-    if (subscribed_)
-        EventManager::StopListening(EventManagerDataBase::i_b_SpiritMode, this,
-                                    &RobotsAbilitiesManager::SpiritMode);
-    subscribed_ = false;
-    SceneInstance<RobotsAbilitiesManager>::Release(this);
+void RobotsAbilitiesManager::OnDestroyInstance() {
+    EventManager::StopListening(EventManagerDataBase::i_b_SpiritMode, this,
+                                &RobotsAbilitiesManager::SpiritMode);
 }
 
 void RobotsAbilitiesManager::SpiritMode(int playerId, bool on) {

@@ -2,7 +2,7 @@
 // The single entry to the robots' abilities for player input, bots, robots and the match controller.
 // It blocks attacks (gun and rockets) while a robot is protected after a spawn or the match is not
 // running; acceleration is never blocked. One per battle scene.
-#include "platform/core/Component.h"
+#include "platform/core/SceneSingleton.h"
 
 #include <vector>
 
@@ -17,12 +17,11 @@ class RobotRespawnAbility;
 class RobotRocketAbility;
 class RobotShootingAbility;
 
-class RobotsAbilitiesManager : public Component {
+class RobotsAbilitiesManager
+    : public SceneSingleton<RobotsAbilitiesManager, SceneDuplicate::DestroysComponent> {
 public:
     ~RobotsAbilitiesManager() override;
 
-    // The battle's manager, or null.
-    static RobotsAbilitiesManager* Instance();
     // Puts the five abilities and the manager on `carrier` and binds them, as the battle's layout has it.
     static RobotsAbilitiesManager* Create(GameObject& carrier);
 
@@ -43,11 +42,10 @@ public:
 
 protected:
     void Awake() override;
-    void OnDestroy() override;
+    void OnDestroyInstance() override;
 
 private:
     void SpiritMode(int playerId, bool on);
-    bool subscribed_ = false;
 };
 
 }  // namespace GamePlay

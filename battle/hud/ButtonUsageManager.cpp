@@ -6,18 +6,11 @@
 #include "battle/net/ClientThing.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/SceneInstance.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/VirtualInput.h"
 #include "profile/SoundController.h"
 
 namespace GamePlay {
-
-ButtonUsageManager* ButtonUsageManager::Instance() { return SceneInstance<ButtonUsageManager>::Get(); }
-
-void ButtonUsageManager::Awake() {
-    if (!SceneInstance<ButtonUsageManager>::Claim(this)) Object::Destroy(gameObject());
-}
 
 void ButtonUsageManager::Update() {
     if (!VirtualInput::GetButtonDown(kBackKey)) return;
@@ -27,8 +20,6 @@ void ButtonUsageManager::Update() {
             return;
         }
 }
-
-void ButtonUsageManager::OnDestroy() { SceneInstance<ButtonUsageManager>::Release(this); }
 
 void ButtonUsageManager::BackToMenu() {
     SoundController::inst()->PlayClickSound();

@@ -6,8 +6,8 @@
 //
 // Opening the main menu is the program's: it sets OpenMainMenu (until the lobby exists the program
 // quits there). Without it the battle stays where it is and says so.
-#include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SceneSingleton.h"
 
 #include <functional>
 #include <string_view>
@@ -17,13 +17,10 @@ class Button;
 
 namespace GamePlay {
 
-class ButtonUsageManager : public Component {
+class ButtonUsageManager : public SceneSingleton<ButtonUsageManager> {
 public:
     // Leaves the battle for the main menu; set by the program, shared by every battle.
     static inline std::function<void()> OpenMainMenu;
-
-    // The battle's instance, or null.
-    static ButtonUsageManager* Instance();
 
     // The phone's back key (Escape, a gamepad's B): presses the first of these buttons that is shown.
     static constexpr std::string_view kBackKey = "Cancel";
@@ -32,9 +29,7 @@ public:
     void BackToMenu();
 
 protected:
-    void Awake() override;
     void Update() override;
-    void OnDestroy() override;
 };
 
 }  // namespace GamePlay

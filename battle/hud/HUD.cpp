@@ -16,7 +16,6 @@
 #include "battle/net/ClientThing.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/SceneInstance.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/VirtualButton.h"
@@ -39,13 +38,7 @@ void SetIconColor(Image* icon, bool ready) {
 }
 }  // namespace
 
-HUD* HUD::Instance() { return SceneInstance<HUD>::Get(); }
-
 void HUD::Awake() {
-    if (!SceneInstance<HUD>::Claim(this)) {
-        Object::Destroy(gameObject());
-        return;
-    }
     MainCanvasActivation(false);
     SetShown(moveJoystick, false);
     SetShown(accelerationAbilityInterface, false);
@@ -61,8 +54,7 @@ void HUD::Awake() {
     EventManager::StartListening(EventManagerDataBase::TreackingFound, this, &HUD::OnTrackingFound);
 }
 
-void HUD::OnDestroy() {
-    if (!SceneInstance<HUD>::Is(this)) return;
+void HUD::OnDestroyInstance() {
     PlayerManager::LocalPlayerIdEvent -= Delegate<void(int)>(this, &HUD::SetLocalPlayerId);
     EventManager::StopListening(EventManagerDataBase::rb_int_SpawnRobot, this, &HUD::CreateBar);
     EventManager::StopListening(EventManagerDataBase::b_LocalPlayerRobotEnabled, this,
@@ -72,7 +64,6 @@ void HUD::OnDestroy() {
     EventManager::StopListening(EventManagerDataBase::EndGame, this, &HUD::OnEndGame);
     EventManager::StopListening(EventManagerDataBase::LeaveGameScene, this, &HUD::OnLeaveGameScene);
     EventManager::StopListening(EventManagerDataBase::TreackingFound, this, &HUD::OnTrackingFound);
-    SceneInstance<HUD>::Release(this);
 }
 
 void HUD::Start() {

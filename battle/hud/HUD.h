@@ -11,8 +11,8 @@
 // battle's view finds the HUD in the screen being built with FindObjectOfType<GamePlay::HUD>() and puts
 // its stick on moveJoystick's "Knob" (the base is moveJoystick), its touch area on
 // moveJoystickPositionController and its dial on rotateJoystick.
-#include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SceneSingleton.h"
 #include "platform/core/Template.h"
 #include "platform/math/Color.h"
 
@@ -32,13 +32,10 @@ class RobotBehaviour;
 class RobotsAbilitiesManager;
 class UIFollow;
 
-class HUD : public Component {
+class HUD : public SceneSingleton<HUD> {
 public:
     static constexpr Color kReadyIconColor = Color::white();
     static constexpr Color kCoolDownIconColor{0.9f, 0.12f, 0.1f, 1};
-
-    // The battle's HUD once it woke, or null.
-    static HUD* Instance();
 
     // Layers.
     Canvas* mainCanvas = nullptr;
@@ -93,7 +90,7 @@ protected:
     void Awake() override;
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
+    void OnDestroyInstance() override;
 
 private:
     void UpdateAbilityButtons();

@@ -23,6 +23,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
 #include "platform/ui/VirtualButton.h"
 
 #include <string>
@@ -30,6 +31,8 @@
 namespace GamePlay {
 
 namespace {
+
+using namespace UiBuild;
 
 // Layers, bottom to top.
 constexpr int kBarsOrder = 0, kMainOrder = 1, kInfoOrder = 2, kModalOrder = 10;
@@ -44,78 +47,9 @@ constexpr Color kTheirScore{0.95f, 0.3f, 0.25f, 1};
 constexpr Color kGold{1, 0.82f, 0.3f, 1};
 constexpr Color kClear{1, 1, 1, 0};
 
-// ---- building blocks --------------------------------------------------------------------------------
-
-RectTransform* Rect(GameObject* object) {
-    auto* rect = object->GetComponent<RectTransform>();
-    return rect ? rect : object->AddComponent<RectTransform>();
-}
-
-// A child of fixed size at `anchor` of its parent, `position` being where its centre sits from there.
-GameObject* Node(const std::string& name, Transform* parent, Vector2 anchor, Vector2 position, Vector2 size) {
-    GameObject* object = GameObject::Create(name, parent);
-    RectTransform* rect = Rect(object);
-    rect->anchorMin = rect->anchorMax = anchor;
-    rect->pivot = {0.5f, 0.5f};
-    rect->anchoredPosition = position;
-    rect->sizeDelta = size;
-    return object;
-}
-
-// A child covering its parent, inset by `inset` on every side.
-GameObject* Fill(const std::string& name, Transform* parent, float inset = 0) {
-    GameObject* object = GameObject::Create(name, parent);
-    RectTransform* rect = Rect(object);
-    rect->Stretch();
-    rect->sizeDelta = {-2 * inset, -2 * inset};
-    return object;
-}
-
-// Places an existing object as Node places a new one.
-void Place(GameObject* object, Vector2 anchor, Vector2 position, Vector2 size) {
-    RectTransform* rect = Rect(object);
-    rect->anchorMin = rect->anchorMax = anchor;
-    rect->pivot = {0.5f, 0.5f};
-    rect->anchoredPosition = position;
-    rect->sizeDelta = size;
-}
-
-Image* AddImage(GameObject* object, const std::string& sprite, Color color, bool raycastTarget = false) {
-    auto* image = object->AddComponent<Image>();
-    image->sprite = sprite;
-    image->color = color;
-    image->raycastTarget = raycastTarget;
-    return image;
-}
-
-void Style(Text* text, float size, TextAnchor alignment, bool bold = false, Color color = Color::white()) {
-    text->fontSize = size;
-    text->alignment = alignment;
-    text->bold = bold;
-    text->color = color;
-    text->shadow = true;
-    text->raycastTarget = false;
-}
-
-Text* AddText(GameObject* object, const std::string& value, float size, TextAnchor alignment,
-              bool bold = false, Color color = Color::white()) {
-    auto* text = object->AddComponent<Text>();
-    text->text = value;
-    Style(text, size, alignment, bold, color);
-    return text;
-}
-
-Canvas* MakeCanvas(const std::string& name, Transform* parent, int sortingOrder) {
-    GameObject* object = GameObject::Create(name, parent);
-    Rect(object)->Stretch();
-    auto* canvas = object->AddComponent<Canvas>();
-    canvas->sortingOrder = sortingOrder;
-    return canvas;
-}
-
-Button* MakeButton(GameObject* object, const std::string& sprite, Color color) {
-    AddImage(object, sprite, color, true);
-    return object->AddComponent<Button>();
+// Every HUD text has a shadow, for reading over the battlefield.
+TextLook Look(float size, TextAnchor alignment, bool bold = false, Color color = Color::white()) {
+    return {size, alignment, bold, color, true};
 }
 
 // ---- controls ---------------------------------------------------------------------------------------
@@ -123,11 +57,7 @@ Button* MakeButton(GameObject* object, const std::string& sprite, Color color) {
 // The stick's touch area (the lower left of the screen) with the stick resting in it: the base "MoveJoystick"
 // and its knob "Knob".
 void BuildMoveJoystick(HUD& hud, Transform* main) {
-    GameObject* area = GameObject::Create("MoveJoystickArea", main);
-    RectTransform* rect = Rect(area);
-    rect->anchorMin = {0, 0};
-    rect->anchorMax = {0.42f, 0.62f};
-    rect->sizeDelta = {0, 0};
+    GameObject* area = Span("MoveJoystickArea", main, {0, 0}, {0.42f, 0.62f});
     AddImage(area, "", kClear, true);
     GameObject* base = Node("MoveJoystick", &area->transform(), {0, 0}, {190, 180}, {220, 220});
     AddImage(base, "ring", Color::white(), true);
@@ -189,7 +119,7 @@ void BuildRightControls(HUD& hud, Transform* main) {
 
 void BuildCorners(HUD& hud, Transform* main, ButtonUsageManager* leave) {
     GameObject* back = Node("BackButton", main, {0, 1}, {64, -60}, {84, 84});
-    Button* button = MakeButton(back, "rounded", kButtonBase);
+    Button* button = AddButton(back, "rounded", kButtonBase);
     button->onClick += Delegate<void()>(leave, &ButtonUsageManager::BackToMenu);
     leave->backButtons.push_back(button);
     AddImage(Node("Icon", &back->transform(), {0.5f, 0.5f}, {0, 0}, {48, 48}), "icon_back", Color::white());
@@ -211,10 +141,10 @@ void BuildCorners(HUD& hud, Transform* main, ButtonUsageManager* leave) {
     slider->SetValueWithoutNotify(700);
     GameObject* fill = Fill("Fill", &scale->transform(), 6);
     AddImage(fill, "rounded", kCoolDownFill);
-    slider->fillRect = Rect(fill);
+    slider->fillRect = RectOf(fill);
     GameObject* handle = Node("Handle", &scale->transform(), {0.5f, 0}, {0, 0}, {44, 44});
     AddImage(handle, "knob", Color::white());
-    slider->handleRect = Rect(handle);
+    slider->handleRect = RectOf(handle);
     scale->SetActive(false);
     hud.arScaleMap = scale;
 }
@@ -228,26 +158,26 @@ void LayOutScore(MatchScoreInterface& score, Transform* main) {
     AddImage(carrier, "rounded", kPlate);
     if (score.timerText) {
         Place(score.timerText->gameObject(), {0.5f, 1}, {0, -30}, {200, 52});
-        Style(score.timerText, 44, TextAnchor::MiddleCenter, true);
+        Style(score.timerText, Look(44, TextAnchor::MiddleCenter, true));
     }
     if (score.offlineScore) {
-        Rect(score.offlineScore)->Stretch();
+        RectOf(score.offlineScore)->Stretch();
         AddImage(Node("KillsIcon", &score.offlineScore->transform(), {0.5f, 0}, {-34, 26}, {26, 26}),
                  "crosshair", kGold);
         if (Text* ours = score.offlineOurScoreText) {
             Place(ours->gameObject(), {0.5f, 0}, {16, 26}, {80, 40});
-            Style(ours, 32, TextAnchor::MiddleLeft, true, kGold);
+            Style(ours, Look(32, TextAnchor::MiddleLeft, true, kGold));
         }
     }
     if (score.onlineScore) {
-        Rect(score.onlineScore)->Stretch();
+        RectOf(score.onlineScore)->Stretch();
         if (Text* ours = score.onlineOurScoreText) {
             Place(ours->gameObject(), {0.5f, 0}, {-50, 28}, {90, 44});
-            Style(ours, 36, TextAnchor::MiddleCenter, true, kOurScore);
+            Style(ours, Look(36, TextAnchor::MiddleCenter, true, kOurScore));
         }
         if (Text* theirs = score.onlineTheirScoreText) {
             Place(theirs->gameObject(), {0.5f, 0}, {50, 28}, {90, 44});
-            Style(theirs, 36, TextAnchor::MiddleCenter, true, kTheirScore);
+            Style(theirs, Look(36, TextAnchor::MiddleCenter, true, kTheirScore));
         }
     }
 }
@@ -261,13 +191,8 @@ void LayOutRow(PlayerScoreBar& row, float top, float width = kRowWidth) {
     const float nameWidth = width - 60 - 2 * 130;
     auto column = [](Text* text, float left, float columnWidth, TextAnchor alignment) {
         if (!text) return;
-        RectTransform* rect = Rect(text->gameObject());
-        rect->anchorMin = {0, 0};
-        rect->anchorMax = {0, 1};
-        rect->pivot = {0, 0.5f};
-        rect->anchoredPosition = {left, 0};
-        rect->sizeDelta = {columnWidth, 0};
-        Style(text, 26, alignment, false, text->color);
+        PlaceColumn(text->gameObject(), left, columnWidth);
+        Style(text, Look(26, alignment, false, text->color));
     };
     column(row.position, 10, 50, TextAnchor::MiddleCenter);
     column(row.name, 70, nameWidth - 10, TextAnchor::MiddleLeft);
@@ -288,13 +213,8 @@ void AddHeader(Transform* parent, float top, float width = kRowWidth) {
                             Column{"УБИЙСТВА", 60 + nameWidth, 130, TextAnchor::MiddleCenter},
                             Column{"СМЕРТИ", 60 + nameWidth + 130, 130, TextAnchor::MiddleCenter}}) {
         GameObject* cell = GameObject::Create(c.text, &header->transform());
-        RectTransform* rect = Rect(cell);
-        rect->anchorMin = {0, 0};
-        rect->anchorMax = {0, 1};
-        rect->pivot = {0, 0.5f};
-        rect->anchoredPosition = {c.left, 0};
-        rect->sizeDelta = {c.width, 0};
-        AddText(cell, c.text, 20, c.alignment, true, Color(0.75f, 0.78f, 0.82f, 1));
+        PlaceColumn(cell, c.left, c.width);
+        AddText(cell, c.text, Look(20, c.alignment, true, Color(0.75f, 0.78f, 0.82f, 1)));
     }
 }
 
@@ -302,34 +222,34 @@ void AddHeader(Transform* parent, float top, float width = kRowWidth) {
 void LayOutPanelBase(ScorePanelBehaviour& panel, Transform* main, Vector2 size, ButtonUsageManager* leave) {
     GameObject* carrier = panel.gameObject();
     carrier->transform().SetParent(main, false);
-    Rect(carrier)->Stretch();
+    RectOf(carrier)->Stretch();
     Place(panel.panel, {0.5f, 0.5f}, {0, 0}, size);
     AddImage(panel.panel, "rounded", kPanel, true);
     Transform* shown = &panel.panel->transform();
-    AddText(Node("GearsLabel", shown, {0.5f, 0}, {-90, 124}, {220, 40}), "ЗАПЧАСТИ", 24,
-            TextAnchor::MiddleRight, true, Color(0.75f, 0.78f, 0.82f, 1));
+    AddText(Node("GearsLabel", shown, {0.5f, 0}, {-90, 124}, {220, 40}), "ЗАПЧАСТИ",
+            Look(24, TextAnchor::MiddleRight, true, Color(0.75f, 0.78f, 0.82f, 1)));
     if (panel.gears) {
         Place(panel.gears->gameObject(), {0.5f, 0}, {100, 124}, {140, 48});
-        Style(panel.gears, 40, TextAnchor::MiddleLeft, true, kGold);
+        Style(panel.gears, Look(40, TextAnchor::MiddleLeft, true, kGold));
     }
     if (panel.boost) {
         Place(panel.boost, {0.5f, 0}, {230, 124}, {90, 48});
         AddImage(Node("Plasma", &panel.boost->transform(), {0, 0.5f}, {22, 0}, {40, 40}), "plasma",
                  Color::white());
-        AddText(Node("Double", &panel.boost->transform(), {1, 0.5f}, {-22, 0}, {44, 40}), "x2", 28,
-                TextAnchor::MiddleCenter, true, kGold);
+        AddText(Node("Double", &panel.boost->transform(), {1, 0.5f}, {-22, 0}, {44, 40}), "x2",
+                Look(28, TextAnchor::MiddleCenter, true, kGold));
     }
     GameObject* menu = Node("MenuButton", shown, {0.5f, 0}, {0, 52}, {260, 64});
-    Button* button = MakeButton(menu, "rounded", kAccept);
+    Button* button = AddButton(menu, "rounded", kAccept);
     button->onClick += Delegate<void()>(leave, &ButtonUsageManager::BackToMenu);
     leave->backButtons.push_back(button);
-    AddText(Fill("Text", &menu->transform()), "В МЕНЮ", 28, TextAnchor::MiddleCenter, true);
+    AddText(Fill("Text", &menu->transform()), "В МЕНЮ", Look(28, TextAnchor::MiddleCenter, true));
 }
 
 void LayOutSinglePanel(SingleScorePanel& panel, Transform* main, ButtonUsageManager* leave) {
     LayOutPanelBase(panel, main, {780, 560}, leave);
     AddHeader(&panel.panel->transform(), -28);
-    if (panel.rowsParent) Rect(panel.rowsParent->gameObject())->Stretch();
+    if (panel.rowsParent) RectOf(panel.rowsParent->gameObject())->Stretch();
     for (size_t i = 0; i < panel.playersScoreBars.size(); ++i)
         LayOutRow(*panel.playersScoreBars[i], -70 - static_cast<float>(i) * (kRowHeight + 6));
 }
@@ -338,11 +258,11 @@ void LayOutMultyplayerPanel(MultyplayerScorePanel& panel, Transform* main, Butto
     LayOutPanelBase(panel, main, {1160, 600}, leave);
     if (panel.resultMessage) {
         Place(panel.resultMessage->gameObject(), {0.5f, 1}, {0, -46}, {600, 56});
-        Style(panel.resultMessage, 44, TextAnchor::MiddleCenter, true);
+        Style(panel.resultMessage, Look(44, TextAnchor::MiddleCenter, true));
     }
     if (panel.raiting) {
         Place(panel.raiting->gameObject(), {0.5f, 0}, {380, 124}, {200, 48});
-        Style(panel.raiting, 32, TextAnchor::MiddleCenter, true, kOurScore);
+        Style(panel.raiting, Look(32, TextAnchor::MiddleCenter, true, kOurScore));
     }
     constexpr float kTeamWidth = 540;
     auto team = [&](Transform* rows, std::vector<PlayerScoreBar*>& bars, float x) {
@@ -365,9 +285,9 @@ MatchStartTimerManager* BuildCountdown(Transform* info) {
         Node("MatchStartTimerPanel", &carrier->transform(), {0.5f, 0.5f}, {0, 90}, {620, 230});
     AddImage(panel, "rounded", kPlate);
     GameObject* infoObject = Node("InfoText", &panel->transform(), {0.5f, 1}, {0, -40}, {600, 48});
-    Text* infoText = AddText(infoObject, "", 34, TextAnchor::MiddleCenter, true);
+    Text* infoText = AddText(infoObject, "", Look(34, TextAnchor::MiddleCenter, true));
     GameObject* timerObject = Node("TimerText", &panel->transform(), {0.5f, 0}, {0, 84}, {300, 140});
-    Text* timer = AddText(timerObject, "", 120, TextAnchor::MiddleCenter, true);
+    Text* timer = AddText(timerObject, "", Look(120, TextAnchor::MiddleCenter, true));
     auto* animation = timerObject->AddComponent<Animator>();
     animation->controller = "MatchStartTimer";
     auto* manager = carrier->AddComponent<MatchStartTimerManager>();
@@ -379,11 +299,10 @@ MatchStartTimerManager* BuildCountdown(Transform* info) {
 }
 
 GameObject* BuildMatchLog(Transform* info) {
-    GameObject* log = GameObject::Create("MatchLog", info);
     // Pinned by its top-right corner, where the entries stack from.
-    Rect(log)->SetAnchor(
-        {1, 1}, {-120, -14},
-        {MatchLogEvent::kWidth, MatchLogController::kMaxEvents * MatchLogController::kRowStep});
+    GameObject* log =
+        Pinned("MatchLog", info, {1, 1}, {-120, -14},
+               {MatchLogEvent::kWidth, MatchLogController::kMaxEvents * MatchLogController::kRowStep});
     auto* controller = log->AddComponent<MatchLogController>();
     controller->content = &log->transform();
     return log;
@@ -393,13 +312,13 @@ GameObject* BuildMatchLog(Transform* info) {
 
 // The hit-point bar: its bottom centre sits at the height above the robot's screen point.
 void BuildBar(GameObject& root) {
-    Rect(&root)->SetAnchor({0.5f, 0.5f}, {0, 0}, {160, 46});
-    Rect(&root)->pivot = {0.5f, 0};
+    RectOf(&root)->SetAnchor({0.5f, 0.5f}, {0, 0}, {160, 46});
+    RectOf(&root)->pivot = {0.5f, 0};
     auto* bar = root.AddComponent<Bar>();
     GameObject* view = Fill("View", &root.transform());
     GameObject* group = Fill("HpBar", &view->transform());
     GameObject* nameObject = Node("NameText", &group->transform(), {0.5f, 1}, {0, -12}, {240, 24});
-    Text* name = AddText(nameObject, "", 19, TextAnchor::MiddleCenter, true);
+    Text* name = AddText(nameObject, "", Look(19, TextAnchor::MiddleCenter, true));
     GameObject* frame = Node("Frame", &group->transform(), {0.5f, 0}, {0, 10}, {130, 16});
     AddImage(frame, "bar_frame", Color(0, 0, 0, 0.7f));
     Image* fill = AddImage(Fill("Fill", &frame->transform(), 2), "", Bar::kFriendColor);
@@ -408,7 +327,7 @@ void BuildBar(GameObject& root) {
     fill->fillOrigin = 0;
     GameObject* healing = Node("HealingIcon", &group->transform(), {0.5f, 0}, {80, 10}, {20, 20});
     AddImage(healing, "circle", Color(0.25f, 0.85f, 0.35f, 1));
-    AddText(Fill("Plus", &healing->transform()), "+", 18, TextAnchor::MiddleCenter, true);
+    AddText(Fill("Plus", &healing->transform()), "+", Look(18, TextAnchor::MiddleCenter, true));
     healing->SetActive(false);
     bar->nameText = name;
     bar->view = view;
@@ -418,8 +337,8 @@ void BuildBar(GameObject& root) {
 }
 
 void BuildCrosshair(GameObject& root) {
-    Rect(&root)->SetAnchor({0.5f, 0.5f}, {0, 0}, {56, 56});
-    Rect(&root)->pivot = {0.5f, 0.5f};
+    RectOf(&root)->SetAnchor({0.5f, 0.5f}, {0, 0}, {56, 56});
+    RectOf(&root)->pivot = {0.5f, 0.5f};
     auto* follow = root.AddComponent<UIFollow>();
     follow->aimImage = AddImage(Fill("Image", &root.transform()), "crosshair", Color::white());
 }
@@ -438,25 +357,25 @@ void BuildModalWindow(Transform* parent) {
     Transform* w = &window->transform();
     manager->modal = modal;
     manager->canvas = canvas;
-    manager->nameText =
-        AddText(Node("NameText", w, {0.5f, 1}, {0, -44}, {560, 56}), "", 30, TextAnchor::MiddleCenter, true);
-    Text* info =
-        AddText(Node("InfoText", w, {0.5f, 0.5f}, {0, 20}, {580, 130}), "", 26, TextAnchor::MiddleCenter);
+    manager->nameText = AddText(Node("NameText", w, {0.5f, 1}, {0, -44}, {560, 56}), "",
+                                Look(30, TextAnchor::MiddleCenter, true));
+    Text* info = AddText(Node("InfoText", w, {0.5f, 0.5f}, {0, 20}, {580, 130}), "",
+                         Look(26, TextAnchor::MiddleCenter));
     info->wrap = true;
     manager->infoText = info;
     manager->imageLeft =
         AddImage(Node("ImageLeft", w, {0.5f, 0.5f}, {-90, 20}, {110, 110}), "", Color::white());
-    manager->textRight = AddText(Node("TextRight", w, {0.5f, 0.5f}, {70, 20}, {180, 110}), "", 48,
-                                 TextAnchor::MiddleLeft, true);
+    manager->textRight = AddText(Node("TextRight", w, {0.5f, 0.5f}, {70, 20}, {180, 110}), "",
+                                 Look(48, TextAnchor::MiddleLeft, true));
     GameObject* ok = Node("OkButton", w, {0.5f, 0}, {0, 62}, {260, 70});
-    MakeButton(ok, "rounded", kAccept)->onClick +=
+    AddButton(ok, "rounded", kAccept)->onClick +=
         Delegate<void()>(manager, &GameHUD::ModalWindowManager::OkButton);
     manager->buttonText =
-        AddText(Fill("ButtonText", &ok->transform()), "", 28, TextAnchor::MiddleCenter, true);
+        AddText(Fill("ButtonText", &ok->transform()), "", Look(28, TextAnchor::MiddleCenter, true));
     GameObject* close = Node("CloseButton", w, {1, 1}, {-38, -38}, {56, 56});
-    MakeButton(close, "rounded", kButtonBase)->onClick +=
+    AddButton(close, "rounded", kButtonBase)->onClick +=
         Delegate<void()>(manager, &GameHUD::ModalWindowManager::CloseModal);
-    AddText(Fill("Cross", &close->transform()), "✕", 30, TextAnchor::MiddleCenter, true);
+    AddText(Fill("Cross", &close->transform()), "✕", Look(30, TextAnchor::MiddleCenter, true));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
 
 namespace GamePlay {
 
@@ -17,13 +18,10 @@ Text* NameText(GameObject& entry, const char* name, Vector2 anchor, TextAnchor a
     Transform* found = entry.transform().Find(name);
     Text* text = found ? found->gameObject()->GetComponent<Text>() : nullptr;
     if (!text) return nullptr;
-    auto* rect = found->gameObject()->GetComponent<RectTransform>();
-    if (!rect) rect = found->gameObject()->AddComponent<RectTransform>();
-    rect->SetAnchor(anchor, {anchor.x == 0 ? 6.0f : -6.0f, 0}, {kNameWidth, MatchLogEvent::kHeight});
-    text->fontSize = MatchLogEvent::kFontSize;
-    text->alignment = alignment;
-    text->shadow = true;
-    text->raycastTarget = false;
+    UiBuild::RectOf(found->gameObject())
+        ->SetAnchor(anchor, {anchor.x == 0 ? 6.0f : -6.0f, 0}, {kNameWidth, MatchLogEvent::kHeight});
+    // Weight and colour stay the pool copy's; Write colours the names.
+    UiBuild::Style(text, {MatchLogEvent::kFontSize, alignment, text->bold, text->color, true});
     return text;
 }
 }  // namespace
@@ -36,18 +34,11 @@ MatchLogEvent* MatchLogEvent::Of(GameObject& entry) {
         Debug::LogError("MatchLogEvent: the entry {} has no LeftName and RightName texts", entry.name());
         return nullptr;
     }
-    auto* rect = entry.GetComponent<RectTransform>();
-    if (!rect) rect = entry.AddComponent<RectTransform>();
-    rect->SetAnchor({1, 1}, {0, 0}, {kWidth, kHeight});
-    auto* background = entry.AddComponent<Image>();
-    background->sprite = "rounded";
-    background->color = kBackground;
-    background->raycastTarget = false;
-    GameObject* markObject = GameObject::Create("Mark", &entry.transform());
-    markObject->AddComponent<RectTransform>()->SetAnchor({0.5f, 0.5f}, {0, 0}, {kMarkSize, kMarkSize});
-    auto* mark = markObject->AddComponent<Image>();
-    mark->sprite = "crosshair";
-    mark->raycastTarget = false;
+    UiBuild::RectOf(&entry)->SetAnchor({1, 1}, {0, 0}, {kWidth, kHeight});
+    UiBuild::AddImage(&entry, "rounded", kBackground);
+    UiBuild::AddImage(
+        UiBuild::Pinned("Mark", &entry.transform(), {0.5f, 0.5f}, {0, 0}, {kMarkSize, kMarkSize}),
+        "crosshair", Color::white());
 
     auto* event = entry.AddComponent<MatchLogEvent>();
     event->leftName = left;

@@ -1,7 +1,6 @@
 #include "MatchStartTimerManager.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/SceneInstance.h"
 #include "platform/render/Animator.h"
 #include "platform/ui/Text.h"
 
@@ -9,20 +8,10 @@
 
 namespace GamePlay {
 
-MatchStartTimerManager* MatchStartTimerManager::Instance() {
-    return SceneInstance<MatchStartTimerManager>::Get();
-}
-
 void MatchStartTimerManager::Awake() {
-    if (!SceneInstance<MatchStartTimerManager>::Claim(this)) {
-        Object::Destroy(gameObject());
-        return;
-    }
     Offer(*this, *this);
     if (matchStartTimerManager) matchStartTimerManager->SetActive(false);
 }
-
-void MatchStartTimerManager::OnDestroy() { SceneInstance<MatchStartTimerManager>::Release(this); }
 
 void MatchStartTimerManager::SetCurrentTimer(float value) {
     currentTimer_ = value;

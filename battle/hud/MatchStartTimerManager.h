@@ -5,9 +5,9 @@
 // as its IMatchCountdown.
 #include "battle/match/MatchCountdown.h"
 
-#include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SceneSingleton.h"
 
 #include <functional>
 #include <string>
@@ -18,12 +18,9 @@ class Text;
 
 namespace GamePlay {
 
-class MatchStartTimerManager : public Component, public IMatchCountdown {
+class MatchStartTimerManager : public SceneSingleton<MatchStartTimerManager>, public IMatchCountdown {
 public:
     static constexpr const char* kTimerAnimation = "TimerAnim";
-
-    // The battle's countdown display, or null.
-    static MatchStartTimerManager* Instance();
 
     GameObject* matchStartTimerManager = nullptr;  // the panel
     Text* infoText = nullptr;
@@ -42,7 +39,6 @@ public:
 
 protected:
     void Awake() override;
-    void OnDestroy() override;
 
 private:
     Routine Countdown(std::function<void()> callback, float seconds);

@@ -1,7 +1,6 @@
 #include "ModalWindowManager.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/SceneInstance.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -15,17 +14,9 @@ void SetShown(Component* component, bool shown) {
 }
 }  // namespace
 
-ModalWindowManager* ModalWindowManager::Instance() { return SceneInstance<ModalWindowManager>::Get(); }
-
 void ModalWindowManager::Awake() {
-    if (!SceneInstance<ModalWindowManager>::Claim(this)) {
-        Object::Destroy(gameObject());
-        return;
-    }
     if (modal) modal->SetActive(false);
 }
-
-void ModalWindowManager::OnDestroy() { SceneInstance<ModalWindowManager>::Release(this); }
 
 void ModalWindowManager::Initial(IModalWindow* window, const std::string& name, const std::string& button) {
     if (nameText) nameText->text = name;

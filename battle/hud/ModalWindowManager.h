@@ -3,8 +3,8 @@
 // beside it, an OK button and a close button. Whoever opens it (the instant resurrection, the match
 // session) implements IModalWindow and hears which button ended it. The first instance stays, a later
 // one destroys its own object; the window starts hidden.
-#include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SceneSingleton.h"
 
 #include <string>
 
@@ -22,11 +22,8 @@ struct IModalWindow {
     virtual void CloseModal() = 0;
 };
 
-class ModalWindowManager : public Component {
+class ModalWindowManager : public SceneSingleton<ModalWindowManager> {
 public:
-    // The battle's modal window, or null.
-    static ModalWindowManager* Instance();
-
     GameObject* modal = nullptr;  // the window
     Text* nameText = nullptr;
     Text* buttonText = nullptr;
@@ -59,7 +56,6 @@ public:
 
 protected:
     void Awake() override;
-    void OnDestroy() override;
 
 private:
     void Hide();

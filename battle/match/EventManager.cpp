@@ -15,8 +15,8 @@ void Add(std::unique_ptr<Dict>& dict, std::string_view name, Listener&& listener
 
 template <class Dict, class Listener>
 void Remove(std::unique_ptr<Dict> EventManager::*field, std::string_view name, const Listener& listener) {
-    // The cached bus only: a bus torn down with its scene must not be searched for (or recreated).
-    EventManager* bus = EventManager::instanceIfAlive();
+    // The claimed bus only: a bus torn down with its scene must not be searched for (or recreated).
+    EventManager* bus = EventManager::Instance();
     if (!bus) return;
     auto& dict = bus->*field;
     if (auto it = dict->find(name); it != dict->end()) it->second.Remove(listener);
@@ -32,19 +32,13 @@ void Raise(std::unique_ptr<Dict> EventManager::*field, std::string_view name, A&
 
 }  // namespace
 
-EventManager* EventManager::instanceIfAlive() { return eventManager.get(); }
-
 EventManager* EventManager::instance() {
-    if (EventManager* bus = eventManager.get()) return bus;
-    EventManager* found = GameObject::FindObjectOfType<EventManager>();
-    if (!found) {
-        Debug::LogError("There needs to be one active EventManger script on a GameObject in your scene.");
-        return nullptr;
-    }
-    found->Init();
-    eventManager = found;
-    return found;
+    if (EventManager* bus = Instance()) return bus;
+    Debug::LogError("There needs to be one active EventManger script on a GameObject in your scene.");
+    return nullptr;
 }
+
+void EventManager::Awake() { Init(); }
 
 void EventManager::Init() {
     if (!eventDictionaryNull) eventDictionaryNull = std::make_unique<Dictionary<>>();

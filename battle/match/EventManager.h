@@ -1,10 +1,11 @@
 #pragma once
 // The battle's publish/subscribe bus, keyed by event name. Seven channels, one per payload signature;
 // the same name in two channels is two unrelated events, so a listener hears only what is raised with
-// its own signature. The bus is a component of the battle scene: it goes with the scene, and
+// its own signature. The bus is the battle scene's single instance: it goes with the scene, and
 // unsubscribing after that is a no-op that never brings it back.
 #include "platform/core/Delegate.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/SceneSingleton.h"
 #include "platform/math/Vector.h"
 
 #include <map>
@@ -34,7 +35,7 @@ struct EventManagerDataBase {
     static constexpr std::string_view HostChange = "HostChange";
 };
 
-class EventManager : public Component {
+class EventManager : public SceneSingleton<EventManager> {
 public:
     using NullListener = Delegate<void()>;
     using BoolListener = Delegate<void(bool)>;
@@ -44,7 +45,8 @@ public:
     using TwoStringListener = Delegate<void(const std::string&, int, const std::string&, int)>;
     using VectorListener = Delegate<void(Vector3)>;
 
-    // The bus of the loaded scene, found on first use; null (with one error line) when there is none.
+    // The bus of the loaded scene; null (with one error line) when there is none. Instance() is the same
+    // without the line.
     static EventManager* instance();
 
     static void StartListening(std::string_view eventName, NullListener listener);
@@ -82,9 +84,6 @@ public:
                              const std::string& killedName, int killedTeam);
     static void TriggerEvent(std::string_view eventName, Vector3 value);
 
-    // The bus already found, or null; never searches.
-    static EventManager* instanceIfAlive();
-
     // Creates each dictionary that is still missing.
     void Init();
 
@@ -99,8 +98,8 @@ public:
     std::unique_ptr<Dictionary<const std::string&, int, const std::string&, int>> eventDictionaryTwoString;
     std::unique_ptr<Dictionary<Vector3>> eventDictionaryVector;
 
-private:
-    static inline Ref<EventManager> eventManager;
+protected:
+    void Awake() override;
 };
 
 }  // namespace GamePlay

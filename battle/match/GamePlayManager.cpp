@@ -16,7 +16,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/core/SceneInstance.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 
@@ -34,16 +33,10 @@ constexpr float kRespawnSpawnDelay = 1;    // seconds between a respawn request 
 GamePlayManager::GamePlayManager() = default;
 GamePlayManager::~GamePlayManager() = default;
 
-GamePlayManager* GamePlayManager::Instance() { return SceneInstance<GamePlayManager>::Get(); }
-
 bool GamePlayManager::IsHost() const { return ClientThing::Online && ClientThing::IsServer; }
 bool GamePlayManager::IsClient() const { return ClientThing::Online && !ClientThing::IsServer; }
 
 void GamePlayManager::Awake() {
-    if (!SceneInstance<GamePlayManager>::Claim(this)) {
-        Object::Destroy(gameObject());
-        return;
-    }
     EventManager::StartListening(EventManagerDataBase::b_CreateGame, this, &GamePlayManager::StartGame);
     EventManager::StartListening(EventManagerDataBase::mapLoaded, this, &GamePlayManager::MapLoaded);
 }
@@ -56,11 +49,9 @@ void GamePlayManager::Start() {
     score = FindObjectOfType<IMatchScore>();
 }
 
-void GamePlayManager::OnDestroy() {
-    if (!SceneInstance<GamePlayManager>::Is(this)) return;
+void GamePlayManager::OnDestroyInstance() {
     EventManager::StopListening(EventManagerDataBase::b_CreateGame, this, &GamePlayManager::StartGame);
     EventManager::StopListening(EventManagerDataBase::mapLoaded, this, &GamePlayManager::MapLoaded);
-    SceneInstance<GamePlayManager>::Release(this);
 }
 
 // ---- battlefield and spawn points ------------------------------------------------------------------

@@ -9,8 +9,8 @@
 // when the host says so.
 #include "battle/net/MatchInterfaces.h"
 #include "battle/net/MatchTypes.h"
-#include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SceneSingleton.h"
 
 #include <cstdint>
 #include <map>
@@ -61,7 +61,7 @@ struct IMatchScore {
     virtual void UpdatePlayerScore(int playerId, int killScore, int deathScore) = 0;
 };
 
-class GamePlayManager : public Component,
+class GamePlayManager : public SceneSingleton<GamePlayManager>,
                         public IRobotServerControl,
                         public ISyncGamePlay,
                         public IChangeRobotStatus {
@@ -69,8 +69,6 @@ public:
     GamePlayManager();
     ~GamePlayManager() override;
 
-    // The single match controller, or null.
-    static GamePlayManager* Instance();
     // The match phase, shared by the whole program; Waiting whenever a match controller becomes active.
     static inline GameStatusEnum GameStatus = GameStatusEnum::Waiting;
 
@@ -142,7 +140,7 @@ protected:
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
-    void OnDestroy() override;
+    void OnDestroyInstance() override;
 
 private:
     Routine StartGameRoutine();

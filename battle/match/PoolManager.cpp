@@ -39,17 +39,12 @@ GameObject* Pool::Pull() {
 }
 
 PoolManager* PoolManager::instance() {
-    if (instance_) return instance_.get();
-    instance_ = FindObjectOfType<PoolManager>();
-    if (!instance_) {
-        Debug::LogError("There needs to be one active PoolManger script on a GameObject in your scene.");
-        return nullptr;
-    }
-    return instance_.get();
+    if (PoolManager* manager = Instance()) return manager;
+    Debug::LogError("There needs to be one active PoolManger script on a GameObject in your scene.");
+    return nullptr;
 }
 
 void PoolManager::Start() {
-    instance_ = this;
     std::map<std::string, Pool, std::less<>> fresh;
     for (const PoolEntry& entry : pools) {
         Transform* parent = nullptr;
@@ -64,7 +59,7 @@ void PoolManager::Start() {
     cacheBuilder_ = this;
 }
 
-void PoolManager::OnDestroy() {
+void PoolManager::OnDestroyInstance() {
     if (cacheBuilder_ != this) return;
     cache.clear();
     cacheBuilder_ = nullptr;

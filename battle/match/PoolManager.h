@@ -2,8 +2,8 @@
 // Named pools of ready copies of a template, for short-lived battle objects (rockets, hit sparks,
 // explosions, kill-feed entries). The pool owns its copies; a copy returns to its pool by being
 // deactivated.
-#include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SceneSingleton.h"
 #include "platform/core/Template.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
@@ -47,15 +47,15 @@ struct PoolEntry {
     bool expandable = false;
 };
 
-class PoolManager : public Component {
+class PoolManager : public SceneSingleton<PoolManager> {
 public:
     std::vector<PoolEntry> pools;  // set in the battle's layout
 
     // The pools by key, shared by the process; each battle's pool manager rebuilds it when it starts.
     static inline std::map<std::string, Pool, std::less<>> cache;
 
-    // The pool manager of the loaded battle, found on first use; null, with the error "There needs to be
-    // one active PoolManger script on a GameObject in your scene.", when there is none.
+    // The pool manager of the loaded battle; null, with the error "There needs to be one active
+    // PoolManger script on a GameObject in your scene.", when there is none.
     static PoolManager* instance();
 
     // A free copy from the pool `key`, or null (no such pool, or a fixed pool all in use).
@@ -65,10 +65,9 @@ public:
 protected:
     void Start() override;
     // The copies go with the battle scene, so its pools go with them.
-    void OnDestroy() override;
+    void OnDestroyInstance() override;
 
 private:
-    static inline Ref<PoolManager> instance_;
     static inline const PoolManager* cacheBuilder_ = nullptr;  // the manager whose copies `cache` holds
 };
 

@@ -2,20 +2,13 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
-#include "platform/core/SceneInstance.h"
 #include "profile/PlayerInfoManager.h"
 #include "relay_net/MyRelay.h"
 
 ClientThing::ClientThing() = default;
 ClientThing::~ClientThing() = default;
 
-ClientThing* ClientThing::Instance() { return SceneInstance<ClientThing>::Get(); }
-
 void ClientThing::Awake() {
-    if (!SceneInstance<ClientThing>::Claim(this)) {
-        Object::Destroy(gameObject());
-        return;
-    }
     LocalPlayerId = 0;
     LocalPlayerTeamId = 0;
     opponentTeamId = 1;
@@ -31,8 +24,6 @@ void ClientThing::Start() {
     PlayerInfoManager* store = PlayerInfoManager::registered();
     Online = store ? !store->singlePlayer : false;
 }
-
-void ClientThing::OnDestroy() { SceneInstance<ClientThing>::Release(this); }
 
 bool ClientThing::IsReadyToSend() const { return Online && myrelay && myrelay->connected(); }
 

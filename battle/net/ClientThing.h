@@ -8,7 +8,7 @@
 // side come with the networking of the battle, which creates `myrelay`.
 #include "MatchInterfaces.h"
 #include "MatchTypes.h"
-#include "platform/core/Component.h"
+#include "platform/core/SceneSingleton.h"
 #include "platform/math/Vector.h"
 
 #include <cstdint>
@@ -16,13 +16,10 @@
 
 class MyRelay;
 
-class ClientThing : public Component {
+class ClientThing : public SceneSingleton<ClientThing> {
 public:
     ClientThing();
     ~ClientThing() override;
-
-    // The battle's instance, or null.
-    static ClientThing* Instance();
 
     // Session values, shared by the whole battle; reset when a ClientThing is created.
     static inline int32_t LocalPlayerId = 0;
@@ -64,5 +61,4 @@ public:
 protected:
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 };

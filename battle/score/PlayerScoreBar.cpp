@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
 
 namespace GamePlay {
 
@@ -9,10 +10,10 @@ PlayerScoreBar* PlayerScoreBar::Create(const std::string& objectName, Transform*
     GameObject* row = GameObject::Create(objectName, parent);
     row->SetActive(false);
     auto* bar = row->AddComponent<PlayerScoreBar>();
-    bar->position = GameObject::Create("Position", &row->transform())->AddComponent<Text>();
-    bar->name = GameObject::Create("Name", &row->transform())->AddComponent<Text>();
-    bar->kills = GameObject::Create("Kills", &row->transform())->AddComponent<Text>();
-    bar->deaths = GameObject::Create("Deaths", &row->transform())->AddComponent<Text>();
+    bar->position = UiBuild::TextChild("Position", &row->transform());
+    bar->name = UiBuild::TextChild("Name", &row->transform());
+    bar->kills = UiBuild::TextChild("Kills", &row->transform());
+    bar->deaths = UiBuild::TextChild("Deaths", &row->transform());
     return bar;
 }
 

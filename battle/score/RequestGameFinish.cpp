@@ -5,24 +5,15 @@
 #include "battle/net/ClientThing.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/SceneInstance.h"
 
 namespace GamePlay {
-
-GameFinishReport* GameFinishReport::Instance() { return SceneInstance<GameFinishReport>::Get(); }
-
-void GameFinishReport::Awake() {
-    if (!SceneInstance<GameFinishReport>::Claim(this)) Object::Destroy(gameObject());
-}
 
 void GameFinishReport::Start() {
     if (!sender) sender = FindObjectOfType<IGameFinishSender>();
 }
 
-void GameFinishReport::OnDestroy() {
-    if (!SceneInstance<GameFinishReport>::Is(this)) return;
+void GameFinishReport::OnDestroyInstance() {
     if (!ClientThing::Online && !isSentScore) RequestGameFinish(true);
-    SceneInstance<GameFinishReport>::Release(this);
 }
 
 GameFinishRequest MakeGameFinishRequest(const Score* score, bool leave) {

@@ -2,8 +2,8 @@
 // The single-player result report to the backend ("game.finish"), sent once per battle: by the result
 // panel when the match ends, or with 0 kills, 0 deaths and no win when the player leaves early.
 #include "backend/Records.h"
-#include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SceneSingleton.h"
 
 #include <functional>
 #include <optional>
@@ -24,20 +24,16 @@ struct IGameFinishSender {
 // The battle's report state, next to the match session: whether the result went out, and through what.
 // A single-player battle that goes away before its result was reported (the player left, the program
 // quit) reports the leave as the match session does when it disconnects.
-class GameFinishReport : public Component {
+class GameFinishReport : public SceneSingleton<GameFinishReport> {
 public:
-    // The battle's report, or null.
-    static GameFinishReport* Instance();
-
     bool isSentScore = false;
     // The backend connection; looked up when the report starts unless set. None exists yet.
     IGameFinishSender* sender = nullptr;
     std::optional<GameFinishRequest> sentRequest;  // the record reported in this battle
 
 protected:
-    void Awake() override;
     void Start() override;
-    void OnDestroy() override;
+    void OnDestroyInstance() override;
 };
 
 // The record: the local player's kills and deaths, and team_won 1 when the local player ranks first;

@@ -5,7 +5,6 @@
 #include "battle/net/ClientThing.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/SceneInstance.h"
 
 #include <algorithm>
 
@@ -18,13 +17,7 @@ int ValueOr0(const std::map<int, int>& map, int key) {
 }
 }  // namespace
 
-Score* Score::Instance() { return SceneInstance<Score>::Get(); }
-
 void Score::Awake() {
-    if (!SceneInstance<Score>::Claim(this)) {
-        Object::Destroy(gameObject());
-        return;
-    }
     EventManager::StartListening(EventManagerDataBase::i_b_UpdatePlayerArray, this,
                                  &Score::UpdatePlayersIdArray);
     EventManager::StartListening(EventManagerDataBase::i_i_AddScore, this, &Score::AddScore);
@@ -34,12 +27,10 @@ void Score::Start() {
     if (!gamePlayManager) gamePlayManager = GamePlayManager::Instance();
 }
 
-void Score::OnDestroy() {
-    if (!SceneInstance<Score>::Is(this)) return;
+void Score::OnDestroyInstance() {
     EventManager::StopListening(EventManagerDataBase::i_b_UpdatePlayerArray, this,
                                 &Score::UpdatePlayersIdArray);
     EventManager::StopListening(EventManagerDataBase::i_i_AddScore, this, &Score::AddScore);
-    SceneInstance<Score>::Release(this);
 }
 
 int Score::TeamOf(int playerId) const {

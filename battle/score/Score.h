@@ -5,8 +5,8 @@
 // allOurPlayersId, everyone else's to allTheirPlayersId. One per battle: a second one destroys its object.
 #include "battle/match/GamePlayManager.h"
 
-#include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/SceneSingleton.h"
 
 #include <map>
 #include <string>
@@ -28,11 +28,8 @@ struct IScoreHUD {
     virtual void UpdateMultyplayerScore(int killerScore, int killerTeam, int diedScore) = 0;
 };
 
-class Score : public Component, public IMatchScore {
+class Score : public SceneSingleton<Score>, public IMatchScore {
 public:
-    // The battle's score, or null.
-    static Score* Instance();
-
     std::map<int, int> teamKillingScore;    // team id -> kills made by the team
     std::map<int, int> teamDeathsScore;     // team id -> deaths suffered by the team
     std::map<int, int> playerKillingScore;  // player id -> kills
@@ -62,7 +59,7 @@ protected:
     void Awake() override;
     void Start() override;
     void LateUpdate() override;
-    void OnDestroy() override;
+    void OnDestroyInstance() override;
 
 private:
     int TeamOf(int playerId) const;

@@ -11,6 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/render/Animator.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
 
 #include <string>
 #include <tuple>
@@ -24,13 +25,9 @@ constexpr int kSingleRows = 6;  // the player and five bots
 constexpr int kTeamRows = 3;
 constexpr const char* kScoreAnimation = "UpdateScore";
 
-Text* AddText(const std::string& name, Transform* parent) {
-    return GameObject::Create(name, parent)->AddComponent<Text>();
-}
-
 // A counter: its text and the animation that plays on every change.
 std::pair<Text*, Animator*> AddCounter(const std::string& name, Transform* parent) {
-    Text* text = AddText(name, parent);
+    Text* text = UiBuild::TextChild(name, parent);
     text->text = "0";
     auto* animator = text->gameObject()->AddComponent<Animator>();
     animator->controller = kScoreAnimation;
@@ -42,7 +39,7 @@ MatchScoreInterface* BuildMatchScoreInterface() {
     Transform* root = &carrier->transform();
     GameObject* online = GameObject::Create("OnlineScore", root);
     GameObject* offline = GameObject::Create("OfflineScore", root);
-    Text* timer = AddText("TimerText", root);
+    Text* timer = UiBuild::TextChild("TimerText", root);
     // Wired before the component wakes, so that it can hide the groups and the clock.
     carrier->SetActive(false);
     auto* scoreInterface = carrier->AddComponent<MatchScoreInterface>();
@@ -65,7 +62,7 @@ void BuildPanelBase(ScorePanelBehaviour& behaviour, Score* score) {
     behaviour.score = score;
     behaviour.panel = GameObject::Create("Panel", root);
     behaviour.panel->SetActive(false);
-    behaviour.gears = AddText("GearsText", &behaviour.panel->transform());
+    behaviour.gears = UiBuild::TextChild("GearsText", &behaviour.panel->transform());
     behaviour.boost = GameObject::Create("BoostBadge", &behaviour.panel->transform());
     behaviour.boost->SetActive(false);
 }
@@ -84,8 +81,8 @@ MultyplayerScorePanel* BuildMultyplayerScorePanel(Score* score) {
     auto* panel = GameObject::Create("MultyplayerScorePanel")->AddComponent<MultyplayerScorePanel>();
     BuildPanelBase(*panel, score);
     Transform* shown = &panel->panel->transform();
-    panel->resultMessage = AddText("ResultMessage", shown);
-    panel->raiting = AddText("RaitingText", shown);
+    panel->resultMessage = UiBuild::TextChild("ResultMessage", shown);
+    panel->raiting = UiBuild::TextChild("RaitingText", shown);
     panel->rowsParentTeam1 = &GameObject::Create("RowsTeam1", shown)->transform();
     panel->rowsParentTeam2 = &GameObject::Create("RowsTeam2", shown)->transform();
     for (int i = 0; i < kTeamRows; ++i) {
