@@ -1,6 +1,7 @@
 #include "HudSprites.h"
 
 #include "platform/render/UiSprites.h"
+#include "platform/ui/Image.h"
 
 namespace GamePlay {
 
@@ -141,6 +142,8 @@ void HudSprites::Register() {
     ring.band = ring.shapes[0].thickness;
     UiSprites::Register("ring", ring);
     UiSprites::Register("knob", UiSprites::Thumb());
+    // The round buttons and the stick's knob take touches inside their circle only.
+    for (const char* round : {"circle", "ring", "knob"}) Image::SetRound(round);
     UiSprites::Register("crosshair", Crosshair());
     UiSprites::Register("plasma", Plasma());
     UiSprites::Register("bar_frame", BarFrame());

@@ -2,8 +2,21 @@
 
 #include "RectTransform.h"
 
+#include <set>
+
+namespace {
+
+std::set<std::string, std::less<>>& RoundSprites() {
+    static std::set<std::string, std::less<>> names;
+    return names;
+}
+
+}  // namespace
+
+void Image::SetRound(std::string_view name) { RoundSprites().emplace(name); }
+
 bool Image::Raycast(Vector2 screen) const {
-    if (sprite != "circle" && sprite != "ring" && sprite != "knob") return Graphic::Raycast(screen);
+    if (!RoundSprites().contains(sprite)) return Graphic::Raycast(screen);
     Rect r = ScreenRect();
     if (r.width <= 0 || r.height <= 0) return false;
     Vector2 c = r.center();

@@ -1,11 +1,11 @@
 #pragma once
-// A picture: a named sprite (the painter's built-in shapes and icons: "circle", "ring", "rounded",
-// "knob", "crosshair", "plasma", "bar_frame", "icon_shoot", "icon_rocket", "icon_acceleration",
-// "icon_back"; empty = a plain rectangle) tinted by its colour. A filled image shows only part of
-// itself: a pie sector (cooldowns) or a bar (hit points).
+// A picture: a named sprite (whatever the game registered with the painter; empty = a plain rectangle)
+// tinted by its colour. A filled image shows only part of itself: a pie sector (cooldowns) or a bar (hit
+// points).
 #include "Graphic.h"
 
 #include <string>
+#include <string_view>
 
 enum class ImageType { Simple, Filled };
 enum class FillMethod { Radial360, Horizontal, Vertical };
@@ -21,6 +21,8 @@ public:
     // Vertical: 0 bottom, 1 top.
     int fillOrigin = 0;
 
-    // Round sprites ("circle", "ring", "knob") are hit inside their ellipse only.
+    // An image of a round sprite is hit inside its ellipse only.
     bool Raycast(Vector2 screen) const override;
+    // Names a round sprite; the game does, for the sprites it draws round.
+    static void SetRound(std::string_view sprite);
 };

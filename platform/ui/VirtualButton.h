@@ -11,7 +11,7 @@ public:
     std::string buttonName;
 
     bool isHeld() const { return held_; }
-    // Releases the button if held (the HUD lets go of "Shoot" when the clip is empty).
+    // Releases the button if held (a game lets go of a fire button when its weapon is empty).
     void Release();
 
     void OnPointerDown(PointerEventData& data) override;

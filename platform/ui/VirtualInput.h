@@ -1,5 +1,5 @@
 #pragma once
-// Named virtual axes and buttons ("HorizontalPosition", "Shoot", ...). Whatever drives the game writes
+// Named virtual axes and buttons (a stick's axes, a fire button, ...). Whatever drives the game writes
 // them — keys, a gamepad, the on-screen joystick and buttons, the autopilot — and the game reads them
 // without knowing which. One set per engine.
 //

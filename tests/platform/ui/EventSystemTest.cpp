@@ -236,7 +236,8 @@ TEST_F(EventSystemTest, MasksClipHitsAndScreenScalingApplies) {
 TEST_F(EventSystemTest, RoundSpritesAreHitInsideTheirCircle) {
     Canvas* canvas = MakeCanvas();
     Image* knob = MakeImage(canvas, "Knob", 0, 0, 100, 100);
-    knob->sprite = "knob";
+    Image::SetRound("test_round");
+    knob->sprite = "test_round";
     EXPECT_NE(EventSystem::RaycastTop({50, 95}), nullptr);
     EXPECT_EQ(EventSystem::RaycastTop({5, 5}), nullptr);
     knob->sprite = "";
