@@ -21,7 +21,7 @@ Vector3 Transform::SelfInversePoint(Vector3 p) const {
 Vector3 Transform::position() const {
     if (!parent_) return localPosition_;
     if (positionStamp_ != 0 && UnwrittenSince(positionStamp_)) return worldPosition_;
-    positionStamp_ = versions_.load(std::memory_order_relaxed);
+    positionStamp_ = LatestVersion();
     worldPosition_ = parent_->TransformPoint(localPosition_);
     return worldPosition_;
 }
@@ -34,7 +34,7 @@ void Transform::SetPosition(Vector3 world) {
 Quaternion Transform::rotation() const {
     if (!parent_) return localRotation_;
     if (rotationStamp_ != 0 && UnwrittenSince(rotationStamp_)) return worldRotation_;
-    rotationStamp_ = versions_.load(std::memory_order_relaxed);
+    rotationStamp_ = LatestVersion();
     // Products of unit quaternions stay unit to within rounding: one normalisation at the end will do.
     Quaternion world = localRotation_;
     for (const Transform* t = parent_; t; t = t->parent_) world = t->localRotation_ * world;

@@ -19,6 +19,8 @@ enum class Space { World, Self };
 
 // Hears when a transform's local values or parent are written, and when the transform goes away: the
 // physics world uses it to stop polling colliders that stand still. A transform has at most one.
+// Whoever asks "has this moved?" keeps a version stamp and calls `UnwrittenSince`; the observer is only
+// for those that would rather be told than ask.
 class TransformObserver {
 public:
     virtual void TransformWritten(Transform& t) = 0;
@@ -86,10 +88,19 @@ public:
         LookAt(target.position(), worldUp);
     }
 
-    // Changes whenever a local value or the parent is written, even to the same value. Each change
-    // takes a number larger than any given out before, so a cache of world values (the physics
-    // world's) can tell from the numbers up a chain of parents that nothing in it was written since.
-    uint64_t version() const { return version_; }
+    // Every write of a local value or of the parent, even of the same value, gives the transform a
+    // version larger than any given out before. A cache of world values (this transform's own, the
+    // physics world's poses, the place a nav mesh was built for) keeps `LatestVersion()` from when it was
+    // computed and asks `UnwrittenSince` whether it still holds: a few comparisons up the chain instead of
+    // the arithmetic, and exact, since a new parent is a write of the transform that gets it.
+    static uint64_t LatestVersion() { return versions_.load(std::memory_order_relaxed); }
+    // True when nothing from this transform up its chain of parents (up to, not including, `top`) was
+    // written since `stamp`, a value of `LatestVersion()`.
+    bool UnwrittenSince(uint64_t stamp, const Transform* top = nullptr) const {
+        for (const Transform* t = this; t && t != top; t = t->parent_)
+            if (t->version_ > stamp) return false;
+        return true;
+    }
     TransformObserver* observer() const { return observer_; }
     void SetObserver(TransformObserver* observer) { observer_ = observer; }
 
@@ -123,12 +134,6 @@ private:
         return localPosition_ + localRotation_ * Vector3::Scale(localScale_, p);
     }
     Vector3 SelfInversePoint(Vector3 p) const;
-    // True when nothing up the chain was written since `stamp`, a value of the version counter.
-    bool UnwrittenSince(uint64_t stamp) const {
-        for (const Transform* t = this; t; t = t->parent_)
-            if (t->version_ > stamp) return false;
-        return true;
-    }
 
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
@@ -138,9 +143,8 @@ private:
     Vector3 localScale_ = Vector3::one();
     uint64_t version_ = 0;
     TransformObserver* observer_ = nullptr;
-    // The world position and rotation as last computed, and the version counter just before (0: never).
-    // Objects read the same robot part many times between writes; comparing versions up the chain is far
-    // cheaper than the arithmetic, and gives the very same numbers.
+    // The world position and rotation as last computed, and the version counter then (0: never). Objects
+    // read the same robot part many times between writes.
     mutable Vector3 worldPosition_;
     mutable Quaternion worldRotation_;
     mutable uint64_t positionStamp_ = 0;

@@ -12,17 +12,12 @@ bool NavMeshSurface::BuildNavMesh() {
     auto data = BuildNavMeshData(*gameObject(), settings_);
     if (!data) return false;
     data_ = std::move(data);
-    builtPosition_ = transform()->position();
-    builtRotation_ = transform()->rotation();
-    builtScale_ = transform()->lossyScale();
+    builtVersion_ = Transform::LatestVersion();
     if (world_) world_->Use(*this);
     return true;
 }
 
-bool NavMeshSurface::MovedSinceBuild() const {
-    return data_ && (transform()->position() != builtPosition_ || transform()->rotation() != builtRotation_ ||
-                     transform()->lossyScale() != builtScale_);
-}
+bool NavMeshSurface::MovedSinceBuild() const { return data_ && !transform()->UnwrittenSince(builtVersion_); }
 
 int NavMeshSurface::polygonCount() const { return data_ ? data_->polygons : 0; }
 

@@ -2,12 +2,12 @@
 // Holds the nav mesh of a battlefield. When enabled it builds the mesh from the colliders under its
 // object (once; later enables reuse it) and puts it in use; when disabled or destroyed it takes it out
 // of use. Agents on a mesh that goes away stop; they join the next mesh put in use. A battlefield moved
-// as a whole after the build (placed on a detected floor) has its mesh built again where it now is.
+// as a whole after the build (placed on a detected floor: its transform or a parent's written) has its
+// mesh built again where it now is.
 #include "NavMesh.h"
 #include "platform/core/Component.h"
-#include "platform/math/Quaternion.h"
-#include "platform/math/Vector.h"
 
+#include <cstdint>
 #include <memory>
 
 class NavigationWorld;
@@ -27,7 +27,7 @@ public:
     bool built() const { return data_ != nullptr; }
     // Polygons of the built mesh (0 when none).
     int polygonCount() const;
-    // The object moved, turned or scaled since the mesh was built.
+    // The transform of this object or of a parent was written since the mesh was built.
     bool MovedSinceBuild() const;
 
 protected:
@@ -38,7 +38,6 @@ private:
     friend class NavigationWorld;
     NavMeshBuildSettings settings_;
     std::shared_ptr<NavMeshData> data_;
-    Vector3 builtPosition_, builtScale_;
-    Quaternion builtRotation_;
+    uint64_t builtVersion_ = 0;  // Transform::LatestVersion() after the build
     NavigationWorld* world_ = nullptr;
 };

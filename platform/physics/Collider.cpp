@@ -1,6 +1,7 @@
 #include "Collider.h"
 
 #include "BulletConvert.h"
+#include "PhysicsTables.h"
 #include "PhysicsWorld.h"
 #include "Rigidbody.h"
 #include "platform/core/Engine.h"
@@ -56,7 +57,7 @@ void Collider::SetIsTrigger(bool value) {
     ShapeChanged();
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return PhysicsWorld::FindBody(*this); }
+Rigidbody* Collider::attachedRigidbody() const { return PhysicsTables::FindBody(*this); }
 
 void Collider::OnEnable() {
     world_ = &Engine::current().Service<PhysicsWorld>();

@@ -41,6 +41,8 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class PhysicsTables;
+    friend class BodyCompounds;
     // A new Bullet shape for the given lossy scale, centred on the collider's shape frame; `offset` is
     // where that frame sits in the object's local space (before scale).
     virtual std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale, Vector3& offset) const = 0;

@@ -50,20 +50,20 @@ public:
     int colliderCount() const;
     int bodyCount() const;
 
-    struct Impl;  // Bullet's side, internal
+    struct Impl;  // the tables, Bullet and the parts working on them (README.md), internal
 
 private:
     friend class Collider;
     friend class Rigidbody;
 
-    // The nearest body in the world on the collider's object or a parent, or null.
-    static Rigidbody* FindBody(const Collider& c);
     void Register(Collider& c);
     void Unregister(Collider& c);
     void Register(Rigidbody& b);
     void Unregister(Rigidbody& b);
     void MarkDirty(Collider& c);
     void MarkDirty(Rigidbody& b);
+    // Queries see the scene as it is now: the sync runs unless nothing changed since the last one.
+    void SyncForQuery();
 
     Engine* engine_;
     Vector3 gravity_{0, -9.81f, 0};

@@ -83,6 +83,8 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class PhysicsTables;
+    friend class BodyStepping;
 
     Vector3 velocity_;
     Vector3 angularVelocity_;  // degrees per second

@@ -92,6 +92,52 @@ TEST_F(TransformTest, WorldValuesFollowEveryWriteUpTheChain) {
     ExpectNear(t.position(), {2, 0, 0});
 }
 
+// "Has it moved?" is answered by versions: a write anywhere up the chain (below `top`) counts, even of
+// the same value; reads and writes elsewhere do not.
+TEST_F(TransformTest, UnwrittenSinceSeesEveryWriteUpTheChainAndNothingElse) {
+    struct Case {
+        const char* name;
+        void (*write)(Transform& top, Transform& middle, Transform& leaf, Transform& other);
+        bool unwritten;          // whole chain
+        bool unwrittenBelowTop;  // up to, not including, `top`
+    };
+    const Case cases[] = {
+        {"nothing but reads",
+         [](Transform&, Transform& m, Transform& l, Transform&) { (void)(m.position() + l.forward()); }, true,
+         true},
+        {"the leaf's local position",
+         [](Transform&, Transform&, Transform& l, Transform&) {
+             l.SetLocalPosition({1, 0, 0});
+         },
+         false, false},
+        {"the same rotation again",
+         [](Transform&, Transform& m, Transform&, Transform&) { m.SetLocalRotation(m.localRotation()); },
+         false, false},
+        {"the top's scale",
+         [](Transform& t, Transform&, Transform&, Transform&) {
+             t.SetLocalScale({2, 2, 2});
+         },
+         false, true},
+        {"a new parent for the middle",
+         [](Transform&, Transform& m, Transform&, Transform& o) { m.SetParent(&o, false); }, false, false},
+        {"an object outside the chain",
+         [](Transform&, Transform&, Transform&, Transform& o) {
+             o.SetPosition({0, 9, 0});
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        GameObject* top = GameObject::Create("top");
+        GameObject* middle = GameObject::Create("middle", &top->transform());
+        GameObject* leaf = GameObject::Create("leaf", &middle->transform());
+        GameObject* other = GameObject::Create("other");
+        const uint64_t stamp = Transform::LatestVersion();
+        c.write(top->transform(), middle->transform(), leaf->transform(), other->transform());
+        EXPECT_EQ(leaf->transform().UnwrittenSince(stamp), c.unwritten) << c.name;
+        EXPECT_EQ(leaf->transform().UnwrittenSince(stamp, &top->transform()), c.unwrittenBelowTop) << c.name;
+    }
+}
+
 TEST_F(TransformTest, ActivationFollowsReparenting) {
     GameObject* off = GameObject::Create("off");
     off->SetActive(false);

@@ -94,6 +94,20 @@ TEST_F(NavMeshTest, ASurfaceInABattlefieldSceneBuildsWhenTheSceneLoadsAndGoesWit
     EXPECT_FALSE(NavMesh::HasMesh());
 }
 
+TEST_F(NavMeshTest, ABattlefieldMovedAfterTheBuildHasItsMeshBuiltWhereItNowIs) {
+    GameObject* root = Level();
+    ASSERT_NE(NavMesh::Build(*root), nullptr);
+    engine.RunFor(0.1);
+    NavMeshHit hit;
+    EXPECT_TRUE(NavMesh::SamplePosition({10, 0, -30}, hit, 1));
+
+    root->transform().SetPosition({500, 0, 0});
+    engine.RunFor(0.1);
+    EXPECT_FALSE(NavMesh::SamplePosition({10, 0, -30}, hit, 1));
+    ASSERT_TRUE(NavMesh::SamplePosition({510, 0, -30}, hit, 1));
+    EXPECT_NEAR(hit.position.x, 510, 0.5f);
+}
+
 TEST_F(NavMeshTest, RandomPointsAroundAPlaceAreOnTheMeshAndRepeatForASeed) {
     NavMesh::Build(*Level());
     auto draw = [] {
