@@ -9,10 +9,8 @@
 #include "battle/robot/RobotBehaviour.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
-#include "platform/navigation/NavMesh.h"
 #include "platform/ui/VirtualInput.h"
 
 #include <limits>
@@ -32,8 +30,6 @@ constexpr float kWeaveTime = 1.5f;     // seconds before the weave changes side
 constexpr float kMemoryTime = 2;       // seconds an opponent that went out of sight is still chased
 constexpr float kChargeDistance = 40;  // world units: a target this far away is worth an acceleration
 constexpr float kChargeInterval = 3;   // seconds between two acceleration presses
-constexpr float kPathRefresh = 0.5f;   // seconds a computed path is followed before it is recomputed
-constexpr float kCornerReach = 2;      // world units: a path corner this close is passed
 
 Vector3 Flat(Vector3 v) { return Vector3(v.x, 0, v.z); }
 
@@ -70,25 +66,11 @@ Vector3 Autopilot::PatrolGoal(RobotBehaviour& robot) {
         for (GameObject* go : GameObject::FindGameObjectsWithTag(ArenaContent::kWaypointTag))
             waypoints_.push_back(&go->transform());
     if (waypoints_.empty()) return robot.GetPosition() + robot.transform()->forward() * 10;
-    const int count = static_cast<int>(waypoints_.size());
-    if (waypoint_ < 0 || waypoint_ >= count) waypoint_ = Random::Range(0, count);
-    if (Vector3::Distance(Flat(robot.GetPosition()), Flat(waypoints_[waypoint_]->position())) <
-        kWaypointReach)
-        waypoint_ = count > 1 ? (waypoint_ + Random::Range(1, count)) % count : 0;
-    return waypoints_[waypoint_]->position();
-}
-
-Vector3 Autopilot::NextCorner(Vector3 from, Vector3 goal) {
-    pathClock_ -= Time::deltaTime();
-    if (pathClock_ <= 0 || Vector3::Distance(goal, pathGoal_) > kCornerReach) {
-        pathClock_ = kPathRefresh;
-        pathGoal_ = goal;
-        path_.corners.clear();
-        if (NavMesh::HasMesh()) NavMesh::CalculatePath(from, goal, path_);
-    }
-    for (const Vector3& corner : path_.corners)
-        if (Vector3::Distance(Flat(corner), Flat(from)) > kCornerReach) return corner;
-    return goal;
+    const Vector3 position = robot.GetPosition();
+    return patrol_
+        .Goal(waypoints_,
+              [&](Vector3 point) { return BotAi::FlatDistance(position, point) < kWaypointReach; })
+        ->position();
 }
 
 void Autopilot::Steer(Vector3 worldDirection) {
@@ -131,7 +113,7 @@ void Autopilot::Update() {
     RobotBehaviour* robot = PlayerRobot();
     if (!robot || !robot->IsAlive() || GamePlayManager::GameStatus != GameStatusEnum::GameRunning) {
         ReleaseAll();
-        stuckClock_ = 0;
+        stuck_.Reset();
         backOut_ = 0;
         return;
     }
@@ -168,7 +150,7 @@ void Autopilot::Update() {
         const Vector3 toTarget = Flat(opponent->GetPosition() - position);
         const float distance = toTarget.magnitude();
         if (distance > kFightDistance) {
-            wanted = Flat(NextCorner(position, opponent->GetPosition()) - position);
+            wanted = Flat(path_.NextCorner(dt, position, opponent->GetPosition()) - position);
             if (distance > kChargeDistance && chargeClock_ <= 0) {
                 Press(kAccelerate);
                 chargeClock_ = kChargeInterval;
@@ -184,7 +166,7 @@ void Autopilot::Update() {
         }
     } else {
         Hold(kShoot, robot->Target() != nullptr, shootHeld_);
-        wanted = Flat(NextCorner(position, PatrolGoal(*robot)) - position);
+        wanted = Flat(path_.NextCorner(dt, position, PatrolGoal(*robot)) - position);
     }
 
     // Turn forward rather than back up into a wide turn.
@@ -193,17 +175,17 @@ void Autopilot::Update() {
         wanted = Quaternion::Euler(0, off > 0 ? kMaxSteerAngle : -kMaxSteerAngle, 0) * forward;
     Steer(wanted);
 
-    stuckClock_ += dt;
-    if (stuckClock_ >= kStuckTime) {
-        if (Vector3::Distance(Flat(position), Flat(stuckFrom_)) < kStuckDistance) {
-            backOut_ = kBackOutTime;
-            backOutSide_ = -backOutSide_;
-            circleSide_ = -circleSide_;
-            waypoint_ = -1;
-            pathClock_ = 0;
-        }
-        stuckClock_ = 0;
+    const bool stuck = stuck_.Watch(dt, [&] {
+        const float covered = BotAi::FlatDistance(position, stuckFrom_);
         stuckFrom_ = position;
+        return covered;
+    });
+    if (stuck) {
+        backOut_ = kBackOutTime;
+        backOutSide_ = -backOutSide_;
+        circleSide_ = -circleSide_;
+        patrol_.Restart();
+        path_.Refresh();
     }
 }
 

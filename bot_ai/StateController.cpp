@@ -19,7 +19,7 @@ void StateController::SetupAI(bool active, const std::vector<Transform*>& waypoi
     aiActive = active;
     wayPointList = waypoints;
     goalPoint.reset();
-    stuckTime = 0;
+    standing.Reset();
     if (navMeshAgent) navMeshAgent->SetEnabled(active);
 }
 
@@ -48,7 +48,7 @@ bool StateController::TransitionToState(State* nextState) {
     currentState = nextState;
     stateTimeElapsed = 0;
     goalPoint.reset();
-    stuckTime = 0;
+    standing.Reset();
     return true;
 }
 

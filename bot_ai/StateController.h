@@ -4,7 +4,9 @@
 // where this device decides for the bot (single player, or the host of an online battle) and while
 // the robot may move (`SetupAI`).
 #include "BotGraph.h"
+#include "Patrol.h"
 #include "StateMachine.h"
+#include "StuckWatch.h"
 
 #include "battle/robot/EnemyControll.h"
 #include "platform/core/Component.h"
@@ -26,6 +28,11 @@ namespace BotAi {
 
 class StateController : public Component, public GamePlay::IBotStateController {
 public:
+    // A bot whose agent has stood this long (blocked by others, or at the mesh's nearest point to an
+    // unreachable goal) gives its goal point up.
+    static constexpr float kStuckTime = 1.5f;      // seconds
+    static constexpr float kStandingSpeed = 0.5f;  // world units/s
+
     std::shared_ptr<BotGraph> graph;  // keeps the states alive while the bot runs them
     State* currentState = nullptr;
     NavMeshAgent* navMeshAgent = nullptr;
@@ -41,11 +48,11 @@ public:
     bool aiActive = false;
 
     // What the bot's own actions remember between frames (the assets are shared by every bot).
-    std::optional<Vector3> goalPoint;  // BattelAction: the ground point the bot heads for
-    int wayPointIndex = -1;            // PatrolAction: the waypoint the bot heads for
-    Vector3 circleCentre;              // MoveAroundAction
-    float circleAngle = 0;             // MoveAroundAction, radians
-    float stuckTime = 0;               // seconds the agent has not moved toward its goal point
+    std::optional<Vector3> goalPoint;      // BattelAction: the ground point the bot heads for
+    Patrol patrol{Patrol::Order::InTurn};  // PatrolAction: the waypoint of `wayPointList` it heads for
+    Vector3 circleCentre;                  // MoveAroundAction
+    float circleAngle = 0;                 // MoveAroundAction, radians
+    StuckWatch standing{kStuckTime, kStandingSpeed};  // the agent not moving toward the goal point
 
     // Finds the robot's parts: its EnemyControll, transform, navigation agent and sight sensor.
     void Bind(GamePlay::EnemyControll& robot);
