@@ -8,9 +8,36 @@
 #include "platform/math/Mathf.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// ALSA's library writes its own lines to stderr while SDL looks for a device (eight of them on a machine
+// without a sound card), before SDL's one answer. They go to the debug log instead, through the
+// library's error handler, taken from the library SDL loads itself.
+void AlsaLine(const char* file, int line, const char*, int, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Debug::LogDebug("audio: ALSA {}:{}: {}", file ? file : "?", line, text);
+}
+
+void QuietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    static void* const library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!library) return;
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler")))
+        set(&AlsaLine);
+}
+
+}  // namespace
 
 AudioSystem::AudioSystem(Engine& engine) : engine_(engine) {}
 
@@ -34,6 +61,7 @@ bool AudioSystem::Start(const AudioOptions& options) {
         if (!device_) Debug::Log("audio: no sound device opened; the game is silent");
         return device_ != 0;
     }
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Debug::Log("audio: no sound ({}); the game is silent", SDL_GetError());
         return false;

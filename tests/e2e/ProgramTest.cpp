@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -75,6 +76,13 @@ TEST(ProgramTest, SpeedPacesTheVirtualClockAgainstTheWallClock) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_GE(wall, 0.25);
+}
+
+TEST(ProgramTest, OpeningTheSoundDeviceWritesNoLinesOfTheSoundLibrarysOwn) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test runs the tests under xvfb-run)";
+    auto r = Brasmoria({"--frames", "2", "--window", "320x240"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
 }
 
 TEST(ProgramTest, SettingsComeFromAFileAndTheCommandLine) {
