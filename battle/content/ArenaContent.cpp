@@ -13,7 +13,6 @@ namespace GamePlay {
 namespace {
 
 NavMeshBuildSettings ReadNavMesh(const ContentNode& n) {
-    n.AllowOnly({"agentRadius", "agentHeight", "agentMaxClimb", "agentMaxSlope"});
     NavMeshBuildSettings s;
     if (auto v = n.Find("agentRadius")) s.agentRadius = v->PositiveNumber();
     if (auto v = n.Find("agentHeight")) s.agentHeight = v->PositiveNumber();
@@ -28,8 +27,6 @@ NavMeshBuildSettings ReadNavMesh(const ContentNode& n) {
 }  // namespace
 
 ArenaData ArenaContent::Read(const ContentNode& root) {
-    root.AllowOnly({"scene", "arenaId", "title", "anchor", "navMesh", "materials", "objects", "spawnPoints",
-                    "waypoints"});
     ArenaData a;
     a.file = root.file();
     a.scene = root["scene"].String();
@@ -48,7 +45,6 @@ ArenaData ArenaContent::Read(const ContentNode& root) {
     a.title = root["title"].String();
 
     auto anchor = root["anchor"];
-    anchor.AllowOnly({"name", "position", "yaw"});
     a.anchorName = anchor["name"].String();
     a.anchorPosition = anchor["position"].Vec3();
     a.anchorYaw = anchor.Number("yaw", 0);
@@ -59,10 +55,7 @@ ArenaData ArenaContent::Read(const ContentNode& root) {
     a.objects = ReadNodes(root["objects"], materials, NodeKind::Battlefield);
 
     auto spawns = root["spawnPoints"];
-    for (auto& p : spawns.Items()) {
-        p.AllowOnly({"position", "yaw"});
-        a.spawnPoints.push_back({p["position"].Vec3(), p["yaw"].Number()});
-    }
+    for (auto& p : spawns.Items()) a.spawnPoints.push_back({p["position"].Vec3(), p["yaw"].Number()});
     const int spawnCount = static_cast<int>(a.spawnPoints.size());
     if (a.arenaId && spawnCount < kMinSpawnPoints)
         spawns.Fail(
@@ -73,10 +66,7 @@ ArenaData ArenaContent::Read(const ContentNode& root) {
                         spawnCount, kTutorialSpawnPoints));
 
     auto waypoints = root["waypoints"];
-    for (auto& w : waypoints.Items()) {
-        w.AllowOnly({"position"});
-        a.waypoints.push_back(w["position"].Vec3());
-    }
+    for (auto& w : waypoints.Items()) a.waypoints.push_back(w["position"].Vec3());
     if (static_cast<int>(a.waypoints.size()) < kMinWaypoints)
         waypoints.Fail(fmt::format("has {} entries; a battlefield needs at least {}", a.waypoints.size(),
                                    kMinWaypoints));

@@ -48,22 +48,104 @@ std::vector<std::filesystem::path> JsonFiles(const std::filesystem::path& conten
     return out;
 }
 
-// False when a file of the folder (or the folder) had a fault.
-template <class Read>
-bool ForEachFile(const std::filesystem::path& contentDir, const char* folder, Read read) {
+// How an id is quoted in a sentence: a text in quotes, a number as it is.
+std::string Quoted(const std::string& id) { return fmt::format("\"{}\"", id); }
+std::string Quoted(int id) { return std::to_string(id); }
+
+// One kind of content file: a folder of files, each giving one record under an id of its own.
+template <class Data, class Id>
+struct ContentKind {
+    const char* folder;                     // "arenas", under the content directory
+    const char* idField;                    // the field that gives the id
+    const char* idName;                     // the id in "no file gives the scene Map3"
+    Data (*read)(const ContentNode& root);  // throws ContentError on the first fault
+    Id (*id)(const Data& data);
+    void (*registerData)(std::shared_ptr<const Data> data);
+    // The ids the game needs, knowing the ones the files give.
+    std::vector<Id> (*required)(const std::map<Id, std::string>& given);
+};
+
+// Reads the kind's files in name order and registers each record that read without fault, in that
+// order; then tells what the game needs and no file gives.
+template <class Data, class Id>
+std::vector<std::shared_ptr<const Data>> LoadKind(const std::filesystem::path& contentDir,
+                                                  const ContentKind<Data, Id>& kind) {
     const int faultsBefore = g_loaded.faults;
-    for (auto& path : JsonFiles(contentDir, folder)) {
+    std::vector<std::shared_ptr<const Data>> loaded;
+    std::map<Id, std::string> given;  // id -> the file that gives it
+    for (auto& path : JsonFiles(contentDir, kind.folder)) {
         ++g_loaded.files;
         const std::string shown = Shown(contentDir, path);
         try {
-            const nlohmann::ordered_json json = ContentNode::ParseFile(path, shown);
-            read(ContentNode(json, shown));
+            auto data = std::make_shared<const Data>(ContentNode::ReadFile(path, shown, kind.read));
+            const Id id = kind.id(*data);
+            if (auto [it, fresh] = given.emplace(id, shown); !fresh) {
+                Fault(fmt::format("{}: {} {} is already given by {}", shown, kind.idField, Quoted(id),
+                                  it->second));
+                continue;
+            }
+            kind.registerData(data);
+            loaded.push_back(std::move(data));
         } catch (const ContentError& e) {
             Fault(e.what());
         }
     }
-    return g_loaded.faults == faultsBefore;
+    // What is missing is told only when every file could be read: a faulty file is the likely giver.
+    if (g_loaded.faults == faultsBefore)
+        for (const Id& id : kind.required(given))
+            if (!given.contains(id))
+                Fault(fmt::format("{}: no file gives {} {}", Shown(contentDir, contentDir / kind.folder),
+                                  kind.idName, id));
+    return loaded;
 }
+
+const ContentKind<ArenaData, std::string> kArenas{
+    .folder = "arenas",
+    .idField = "scene",
+    .idName = "the scene",
+    .read = ArenaContent::Read,
+    .id = [](const ArenaData& arena) { return arena.scene; },
+    .registerData = ArenaContent::Register,
+    .required =
+        [](const std::map<std::string, std::string>&) {
+            std::vector<std::string> scenes;
+            for (int id = 0; id < ArenaContent::kArenaCount; ++id)
+                scenes.push_back(fmt::format("{}{}", ArenaContent::kSceneStem, id));
+            scenes.emplace_back(ArenaContent::kTutorialScene);
+            return scenes;
+        },
+};
+
+const ContentKind<RobotModelData, int> kRobots{
+    .folder = "robots",
+    .idField = "robotId",
+    .idName = "robotId",
+    .read = RobotTemplates::Read,
+    .id = [](const RobotModelData& robot) { return robot.values.robotId; },
+    .registerData = RobotTemplates::Register,
+    // The numeric id indexes the robot types' tables, and the bot roster uses models 0 to 3.
+    .required =
+        [](const std::map<int, std::string>& given) {
+            std::vector<int> ids;
+            const int highest = std::max(3, given.empty() ? 0 : given.rbegin()->first);
+            for (int id = 0; id <= highest; ++id) ids.push_back(id);
+            return ids;
+        },
+};
+
+const ContentKind<PoolData, std::string> kPools{
+    .folder = "pools",
+    .idField = "key",
+    .idName = "the pool",
+    .read = PoolContent::Read,
+    .id = [](const PoolData& pool) { return pool.key; },
+    .registerData = PoolContent::Register,
+    // The pools the battle takes its rockets, hit sparks, explosions and kill-feed entries from.
+    .required =
+        [](const std::map<std::string, std::string>&) {
+            return std::vector<std::string>{"Rocket", "Sparks", "RocketExplosion", "MatchLogEvent"};
+        },
+};
 
 }  // namespace
 
@@ -73,51 +155,10 @@ const LoadedContent& GetLoadedContent() { return g_loaded; }
 
 bool LoadContent(const std::filesystem::path& contentDir) {
     g_loaded = {};
-
-    std::map<std::string, std::string> sceneFiles;
-    const bool arenasRead = ForEachFile(contentDir, "arenas", [&](const ContentNode& root) {
-        auto arena = std::make_shared<ArenaData>(ArenaContent::Read(root));
-        if (auto [it, fresh] = sceneFiles.emplace(arena->scene, arena->file); !fresh)
-            root["scene"].Fail(fmt::format("\"{}\" is already given by {}", arena->scene, it->second));
-        ArenaContent::Register(arena);
-        g_loaded.arenas.push_back(std::move(arena));
-    });
-    // What is missing is told only when every file could be read: a faulty file is the likely giver.
-    std::vector<std::string> scenes;
-    for (int id = 0; id < ArenaContent::kArenaCount; ++id)
-        scenes.push_back(fmt::format("{}{}", ArenaContent::kSceneStem, id));
-    scenes.emplace_back(ArenaContent::kTutorialScene);
-    for (auto& scene : scenes)
-        if (arenasRead && !sceneFiles.contains(scene))
-            Fault(fmt::format("{}: no file gives the scene {}", Shown(contentDir, contentDir / "arenas"),
-                              scene));
-
-    std::map<int, std::string> robotFiles;
-    const bool robotsRead = ForEachFile(contentDir, "robots", [&](const ContentNode& root) {
-        auto robot = std::make_shared<RobotModelData>(RobotTemplates::Read(root));
-        if (auto [it, fresh] = robotFiles.emplace(robot->values.robotId, robot->file); !fresh)
-            root["robotId"].Fail(fmt::format("{} is already given by {}", robot->values.robotId, it->second));
-        RobotTemplates::Register(robot);
-        g_loaded.robots.push_back(std::move(robot));
-    });
-    // The numeric id indexes the robot types' tables, and the bot roster uses models 0 to 3.
-    const int highest = std::max(3, robotFiles.empty() ? 0 : robotFiles.rbegin()->first);
-    for (int id = 0; id <= highest; ++id)
-        if (robotsRead && !robotFiles.contains(id))
-            Fault(fmt::format("{}: no file gives robotId {}", Shown(contentDir, contentDir / "robots"), id));
-
+    g_loaded.arenas = LoadKind(contentDir, kArenas);
+    g_loaded.robots = LoadKind(contentDir, kRobots);
     PoolContent::Clear();
-    std::map<std::string, std::string> poolFiles;
-    const bool poolsRead = ForEachFile(contentDir, "pools", [&](const ContentNode& root) {
-        auto pool = std::make_shared<PoolData>(PoolContent::Read(root));
-        if (auto [it, fresh] = poolFiles.emplace(pool->key, pool->file); !fresh)
-            root["key"].Fail(fmt::format("\"{}\" is already given by {}", pool->key, it->second));
-        PoolContent::Register(pool);
-    });
-    // The pools the battle takes its rockets, hit sparks, explosions and kill-feed entries from.
-    for (const char* key : {"Rocket", "Sparks", "RocketExplosion", "MatchLogEvent"})
-        if (poolsRead && !poolFiles.contains(key))
-            Fault(fmt::format("{}: no file gives the pool {}", Shown(contentDir, contentDir / "pools"), key));
+    LoadKind(contentDir, kPools);
     BattleScene::Register();
 
     return g_loaded.faults == 0;

@@ -19,7 +19,6 @@ namespace GamePlay {
 MaterialTable ReadMaterials(const ContentNode& node) {
     MaterialTable out;
     for (auto& [name, m] : node.Fields()) {
-        m.AllowOnly({"color", "skin", "texture", "vectors"});
         const Color colour = m["color"].Colour();
         Material material;
         if (m.Bool("skin", false)) {
@@ -42,7 +41,6 @@ std::vector<NodeData> ReadList(const ContentNode& list, const MaterialTable& mat
                                const NodeData* parent);
 
 EffectData ReadEffect(const ContentNode& n) {
-    n.AllowOnly({"kind", "color", "duration", "loop", "playOnAwake"});
     EffectData e;
     e.effect = n["kind"].String();
     if (auto c = n.Find("color")) e.color = c->Colour();
@@ -53,7 +51,6 @@ EffectData ReadEffect(const ContentNode& n) {
 }
 
 AudioData ReadAudio(const ContentNode& n) {
-    n.AllowOnly({"clip", "volume", "pitch", "loop", "playOnAwake"});
     AudioData a;
     a.clip = n["clip"].String();
     a.volume = n.Number("volume", 1);
@@ -65,7 +62,6 @@ AudioData ReadAudio(const ContentNode& n) {
 }
 
 LineData ReadLine(const ContentNode& n) {
-    n.AllowOnly({"width", "color"});
     LineData l;
     l.width = n["width"].PositiveNumber();
     if (auto c = n.Find("color")) l.color = c->Colour();
@@ -81,12 +77,6 @@ int ReadLayer(const ContentNode& n) {
 
 NodeData ReadNode(const ContentNode& n, const MaterialTable& materials, NodeKind kind,
                   const NodeData* parent) {
-    if (kind == NodeKind::Battlefield)
-        n.AllowOnly({"name", "shape", "size", "material", "position", "pitch", "yaw", "roll", "layer", "tag",
-                     "collider", "active", "effect", "audio", "line", "children"});
-    else
-        n.AllowOnly({"name", "shape", "size", "material", "position", "pitch", "yaw", "roll", "layer", "tag",
-                     "active", "wreck", "effect", "audio", "line", "children"});
     NodeData d;
     d.name = n["name"].String();
     if (d.name.find('/') != std::string::npos) n["name"].Fail("has a '/', which separates names in paths");
@@ -128,7 +118,7 @@ NodeData ReadNode(const ContentNode& n, const MaterialTable& materials, NodeKind
         if (!d.shape && n.Has("collider")) n.Fail("has a collider but no shape");
     }
     d.active = n.Bool("active", true);
-    d.inWreck = n.Bool("wreck", true);
+    if (kind == NodeKind::Robot) d.inWreck = n.Bool("wreck", true);
     if (auto e = n.Find("effect")) d.effect = ReadEffect(*e);
     if (auto a = n.Find("audio")) d.audio = ReadAudio(*a);
     if (auto l = n.Find("line")) d.line = ReadLine(*l);

@@ -37,7 +37,11 @@ Json ContentNode::ParseFile(const std::filesystem::path& path, const std::string
 }
 
 void ContentNode::Fail(std::string_view what) const {
-    throw ContentError(fmt::format("{}: {} {}", *file_, Subject(), what));
+    throw ContentError(fmt::format("{}: {} {}", reading_->file, Subject(), what));
+}
+
+void ContentNode::FailUnknown(std::string_view key) const {
+    Fail(fmt::format("has an unknown field {}", key));
 }
 
 void ContentNode::RequireObject() const {
@@ -45,21 +49,26 @@ void ContentNode::RequireObject() const {
 }
 
 ContentNode ContentNode::Child(const Json& value, std::string_view key) const {
-    return ContentNode(value, *file_, path_.empty() ? std::string(key) : fmt::format("{}.{}", path_, key));
+    return ContentNode(value, reading_, path_.empty() ? std::string(key) : fmt::format("{}.{}", path_, key));
+}
+
+ContentNode ContentNode::ReadField(const Json& value, std::string_view key) const {
+    reading_->read.insert(&value);
+    return Child(value, key);
 }
 
 ContentNode ContentNode::operator[](std::string_view key) const {
     RequireObject();
     auto it = value_->find(key);
     if (it == value_->end()) Fail(fmt::format("has no {}", key));
-    return Child(*it, key);
+    return ReadField(*it, key);
 }
 
 std::optional<ContentNode> ContentNode::Find(std::string_view key) const {
     RequireObject();
     auto it = value_->find(key);
     if (it == value_->end()) return std::nullopt;
-    return Child(*it, key);
+    return ReadField(*it, key);
 }
 
 bool ContentNode::Has(std::string_view key) const { return value_->is_object() && value_->contains(key); }
@@ -67,8 +76,18 @@ bool ContentNode::Has(std::string_view key) const { return value_->is_object() &
 void ContentNode::AllowOnly(std::initializer_list<std::string_view> known) const {
     RequireObject();
     for (auto it = value_->begin(); it != value_->end(); ++it)
-        if (std::find(known.begin(), known.end(), it.key()) == known.end())
-            Fail(fmt::format("has an unknown field {}", it.key()));
+        if (std::find(known.begin(), known.end(), it.key()) == known.end()) FailUnknown(it.key());
+}
+
+void ContentNode::FailOnUnread() const {
+    if (value_->is_object()) {
+        for (auto it = value_->begin(); it != value_->end(); ++it) {
+            if (!reading_->read.contains(&it.value())) FailUnknown(it.key());
+            Child(it.value(), it.key()).FailOnUnread();
+        }
+    } else if (value_->is_array()) {
+        for (auto& item : Items()) item.FailOnUnread();
+    }
 }
 
 float ContentNode::Number() const {
@@ -131,7 +150,7 @@ std::vector<ContentNode> ContentNode::Items() const {
     std::vector<ContentNode> out;
     out.reserve(value_->size());
     for (size_t i = 0; i < value_->size(); ++i)
-        out.push_back(ContentNode((*value_)[i], *file_, fmt::format("{}[{}]", path_, i)));
+        out.push_back(ContentNode((*value_)[i], reading_, fmt::format("{}[{}]", path_, i)));
     return out;
 }
 
@@ -139,7 +158,7 @@ std::vector<std::pair<std::string, ContentNode>> ContentNode::Fields() const {
     RequireObject();
     std::vector<std::pair<std::string, ContentNode>> out;
     for (auto it = value_->begin(); it != value_->end(); ++it)
-        out.emplace_back(it.key(), Child(it.value(), it.key()));
+        out.emplace_back(it.key(), ReadField(it.value(), it.key()));
     return out;
 }
 

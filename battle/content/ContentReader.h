@@ -1,7 +1,9 @@
 #pragma once
 // Reading of the content files: a view of one JSON value that knows where it is ("spawnPoints[4]")
 // and turns every fault into one sentence naming the file and the field. A fault stops the reading
-// of its file; the loader catches it and logs the sentence.
+// of its file; the loader catches it and logs the sentence. The views of one file note every field
+// they read, so that a field the reading never looked at is a fault too: a format's fields are
+// exactly the ones its reader reads.
 #include "platform/math/Color.h"
 #include "platform/math/Vector.h"
 
@@ -11,10 +13,12 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace GamePlay {
@@ -31,20 +35,32 @@ public:
     // messages name the file.
     static nlohmann::ordered_json ParseFile(const std::filesystem::path& path, const std::string& shownName);
 
-    ContentNode(const nlohmann::ordered_json& value, const std::string& file)
-        : value_(&value), file_(&file) {}
+    // Parses a file and returns `read(root)`; a field that `read` did not read is then a fault
+    // ("objects[3] has an unknown field yawn"), so a misspelt optional field does not go unnoticed.
+    template <class Read>
+    static auto ReadFile(const std::filesystem::path& path, const std::string& shownName, Read read) {
+        const nlohmann::ordered_json json = ParseFile(path, shownName);
+        const ContentNode root(json, shownName);
+        auto result = read(root);
+        root.FailOnUnread();
+        return result;
+    }
 
-    const std::string& file() const { return *file_; }
+    ContentNode(const nlohmann::ordered_json& value, std::string file)
+        : value_(&value), reading_(std::make_shared<Reading>(Reading{std::move(file), {}})) {}
+
+    const std::string& file() const { return reading_->file; }
     // "spawnPoints[4].position"; empty for the whole file.
     const std::string& path() const { return path_; }
     const nlohmann::ordered_json& json() const { return *value_; }
 
-    // A field that must be there.
+    // A field that must be there; it counts as read.
     ContentNode operator[](std::string_view key) const;
-    // A field that may be left out.
+    // A field that may be left out; it counts as read.
     std::optional<ContentNode> Find(std::string_view key) const;
+    // Whether a field is there; asking does not read it.
     bool Has(std::string_view key) const;
-    // Faults on any field of this object not in `known`: a misspelt optional field is an error too.
+    // Faults on any field of this object not in `known`, for readers not run by ReadFile.
     void AllowOnly(std::initializer_list<std::string_view> known) const;
 
     float Number() const;
@@ -58,7 +74,7 @@ public:
     Color Colour() const;
     // An array's items (may be empty).
     std::vector<ContentNode> Items() const;
-    // An object's fields, in file order.
+    // An object's fields, in file order, all read: an object whose names are the file's own (materials).
     std::vector<std::pair<std::string, ContentNode>> Fields() const;
 
     // Shorthands for optional fields.
@@ -70,13 +86,23 @@ public:
     std::string Subject() const { return path_.empty() ? "the file" : path_; }
 
 private:
-    ContentNode(const nlohmann::ordered_json& value, const std::string& file, std::string path)
-        : value_(&value), file_(&file), path_(std::move(path)) {}
+    // Shared by the views of one file.
+    struct Reading {
+        std::string file;
+        std::unordered_set<const nlohmann::ordered_json*> read;  // the fields read, by value
+    };
+
+    ContentNode(const nlohmann::ordered_json& value, std::shared_ptr<Reading> reading, std::string path)
+        : value_(&value), reading_(std::move(reading)), path_(std::move(path)) {}
     ContentNode Child(const nlohmann::ordered_json& value, std::string_view key) const;
+    ContentNode ReadField(const nlohmann::ordered_json& value, std::string_view key) const;
     void RequireObject() const;
+    [[noreturn]] void FailUnknown(std::string_view key) const;
+    // Faults on the first field, in file order, below this value that was not read.
+    void FailOnUnread() const;
 
     const nlohmann::ordered_json* value_;
-    const std::string* file_;
+    std::shared_ptr<Reading> reading_;
     std::string path_;
 };
 

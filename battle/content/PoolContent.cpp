@@ -58,8 +58,6 @@ Routine PoolReturnTimer::ReturnLater() {
 }
 
 PoolData PoolContent::Read(const ContentNode& root) {
-    root.AllowOnly({"key", "size", "expandable", "parent", "returnAfter", "rocket", "texts", "audioClips",
-                    "materials", "nodes"});
     PoolData p;
     p.file = root.file();
     p.key = root["key"].String();
@@ -82,7 +80,6 @@ PoolData PoolContent::Read(const ContentNode& root) {
         }
     }
     if (auto rocket = root.Find("rocket")) {
-        rocket->AllowOnly({"radius", "explosionSpawn"});
         RocketData r;
         r.radius = (*rocket)["radius"].PositiveNumber();
         if (auto spawn = rocket->Find("explosionSpawn")) {

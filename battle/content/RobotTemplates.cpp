@@ -39,8 +39,6 @@ RobotTemplateValues ReadValues(const ContentNode& root) {
         root["robotId"].Fail(fmt::format("is not 0 to {}", RobotTemplates::kMaxRobotId));
 
     auto values = root["values"];
-    values.AllowOnly({"angleFieldOfView", "rotationBodySpeed", "rotationHeadSpeed", "complexity",
-                      "acceleration", "centerOfMass", "wayCount"});
     v.angleFieldOfView = values["angleFieldOfView"].PositiveNumber();
     if (v.angleFieldOfView > 360) values["angleFieldOfView"].Fail("is above 360");
     v.rotationBodySpeed = values["rotationBodySpeed"].PositiveNumber();
@@ -53,7 +51,6 @@ RobotTemplateValues ReadValues(const ContentNode& root) {
     if (v.wayCount < 1) values["wayCount"].Fail("is below 1");
 
     auto view = root["fieldOfView"];
-    view.AllowOnly({"findNewTargetsDelay", "targetMask", "obstacleMask"});
     v.findNewTargetsDelay = view["findNewTargetsDelay"].PositiveNumber();
     v.targetMask = ReadMask(view["targetMask"]);
     if (v.targetMask == 0) view["targetMask"].Fail("is empty");
@@ -107,9 +104,6 @@ std::string ReadPart(const ContentNode& parts, std::string_view key, const std::
 }
 
 RobotPartPaths ReadParts(const ContentNode& parts, const std::vector<NodeData>& nodes) {
-    parts.AllowOnly({"aimRoot", "robotHead", "bulletSpawn", "rocketSpawn", "shootEffect",
-                     "accelerationEffect", "dirtEffectMeshes", "healingAudioSource", "motorSound",
-                     "immortalEffect", "visionCone"});
     RobotPartPaths p;
     p.aimRoot = ReadPart(parts, "aimRoot", nodes, Needs::Node);
     p.robotHead = ReadPart(parts, "robotHead", nodes, Needs::Node);
@@ -168,8 +162,6 @@ std::string RobotTemplates::TemplateName(RobotTemplateKind kind, int robotId) {
 }
 
 RobotModelData RobotTemplates::Read(const ContentNode& root) {
-    root.AllowOnly({"robotId", "model", "title", "classes", "values", "fieldOfView", "collider", "rigidbody",
-                    "navMeshAgent", "materials", "nodes", "parts", "wreck"});
     RobotModelData m;
     m.file = root.file();
     m.values = ReadValues(root);
@@ -177,24 +169,20 @@ RobotModelData RobotTemplates::Read(const ContentNode& root) {
     m.title = root["title"].String();
 
     auto classes = root["classes"];
-    classes.AllowOnly({"unit", "bot", "dead"});
     m.unitClass = classes["unit"].String();
     m.botClass = classes["bot"].String();
     m.deadClass = classes["dead"].String();
 
     auto collider = root["collider"];
-    collider.AllowOnly({"center", "size"});
     m.colliderCenter = collider["center"].Vec3();
     m.colliderSize = collider["size"].Vec3();
     if (!(m.colliderSize.x > 0 && m.colliderSize.y > 0 && m.colliderSize.z > 0))
         collider["size"].Fail("has a side that is not above 0");
 
     auto body = root["rigidbody"];
-    body.AllowOnly({"mass"});
     m.mass = body["mass"].PositiveNumber();
 
     auto agent = root["navMeshAgent"];
-    agent.AllowOnly({"radius", "height"});
     m.agentRadius = agent["radius"].PositiveNumber();
     m.agentHeight = agent["height"].PositiveNumber();
 
@@ -203,7 +191,6 @@ RobotModelData RobotTemplates::Read(const ContentNode& root) {
     m.parts = ReadParts(root["parts"], m.nodes);
 
     auto wreck = root["wreck"];
-    wreck.AllowOnly({"tint", "nodes"});
     m.wreckTint = wreck["tint"].Colour();
     m.wreckNodes = WreckLook(m.nodes, m.wreckTint);
     std::set<std::string, std::less<>> names;
