@@ -299,17 +299,29 @@ TEST_F(GamePlayManagerTest, ASecondRobotForThePlayerIsRefused) {
     EXPECT_EQ(match->GetRobotTeam(1), 1);
 }
 
-TEST_F(GamePlayManagerTest, AfterTheEndNoRobotSpawnsAgain) {
+// The parameter: whether the match ends within the spawn routine's delay, or right at the death.
+class RespawnAcrossTheEndTest : public GamePlayManagerTest, public ::testing::WithParamInterface<bool> {};
+
+// The match ends at a moment of the respawn wait: before the spawn is asked for, or within its last second
+// (the spawn routine's delay). Either way the robot stays down and its movement locked.
+TEST_P(RespawnAcrossTheEndTest, AfterTheEndNoRobotSpawnsAgainNorMoves) {
     StartBattle();
-    RobotBehaviour* victim = Create(1, "BOT_1", 1);
-    RobotBehaviour* attacker = Create(2, "BOT_2", 2);
+    RobotBehaviour* victim = Create(ClientThing::LocalPlayerId, "UNIT_0", 0);
+    RobotBehaviour* attacker = Create(1, "BOT_2", 1);
     RunPastProtection();
+    auto* body = victim->GetComponent<Rigidbody>();
+    ASSERT_FALSE(body->isKinematic());
     victim->GetDamage(10000, attacker, false);
+    if (GetParam()) engine.RunFor(GamePlayConstants::GetRespawnTime() - 0.5);
     match->SyncGameTimer(0);
     engine.RunFor(5);
     EXPECT_EQ(GamePlayManager::GameStatus, GameStatusEnum::EndGame);
     EXPECT_FALSE(victim->IsAlive());
+    EXPECT_TRUE(body->isKinematic());
 }
+
+INSTANTIATE_TEST_SUITE_P(EndMoments, RespawnAcrossTheEndTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "InTheSpawnDelay" : "AtTheDeath"; });
 
 TEST_F(GamePlayManagerTest, AfterTheEndTheHostIgnoresDeathsWhileASinglePlayerMatchStillHandlesThem) {
     StartBattle();
