@@ -12,6 +12,7 @@
 #include "platform/ui/VirtualInput.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,18 @@ TEST_F(GamePlayManagerTest, SixRobotsOnFourSpawnPointsTakeThemInAFixedCycle) {
     EXPECT_EQ(match->AllRobots[5]->transform()->position(), match->AllRobots[1]->transform()->position());
     EXPECT_EQ(match->currentSpawnPoint, 2);
     EXPECT_EQ(match->GetPlayerRobot(), match->AllRobots[0].get());
+}
+
+TEST_F(GamePlayManagerTest, TheCycleIsShuffledByTheSeed) {
+    std::set<std::vector<int>> orders;
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        Random::InitState(seed);
+        created = false;
+        StartBattle();
+        ASSERT_TRUE(match->randomSpawnPoints);
+        orders.insert(*match->randomSpawnPoints);
+    }
+    EXPECT_GE(orders.size(), 3u) << "eight seeds, hardly ever the same order of four";
 }
 
 TEST_F(GamePlayManagerTest, WithOneSpawnPointEveryRobotSpawnsThere) {
