@@ -32,7 +32,8 @@ constexpr int kVirtualFps = 60;
 
 bool ApplySettings(const ProgramOptions& options) {
     if (!options.configFile.empty() && !Settings::LoadFile(options.configFile)) return false;
-    for (auto& s : options.settings) Settings::SetFromText(s);
+    for (auto& s : options.settings)
+        if (!Settings::SetFromText(s)) return false;
     return true;
 }
 

@@ -81,17 +81,22 @@ bool GameInfo::ReduceBots() {
     return true;
 }
 
+namespace {
+const SettingKey kFallbackTokenSetting{"relay.fallback_token"};
+const SettingKey kFallbackIpSetting{"relay.fallback_ip"};
+}  // namespace
+
 int GameInfo::GetToken() {
     PlayerInfoManager* store = InfoManager();
     if (store && store->gameStartedEventData) return store->gameStartedEventData->token;
-    return static_cast<int>(Settings::GetInt("relay.fallback_token", kFallbackToken));
+    return static_cast<int>(Settings::GetInt(kFallbackTokenSetting.name, kFallbackToken));
 }
 
 std::string GameInfo::GetIp() {
     PlayerInfoManager* store = InfoManager();
     if (store && store->gameStartedEventData && store->gameStartedEventData->relay)
         return store->gameStartedEventData->relay->ip;
-    return Settings::GetString("relay.fallback_ip", kFallbackIp);
+    return Settings::GetString(kFallbackIpSetting.name, kFallbackIp);
 }
 
 int GameInfo::GetPort() {

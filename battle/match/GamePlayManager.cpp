@@ -247,7 +247,8 @@ Routine GamePlayManager::Spawn(int playerId, RobotBehaviour* robotPtr, Transform
         robotTransform->SetPositionAndRotation(spawnPoint->position(), spawnPoint->rotation());
     robot->PrepareToSpawn();
     co_await WaitForSeconds{prepareTimer};
-    if (!robot) co_return;
+    // A respawn whose wait crosses the end of the match does not happen: the match locked movement for good.
+    if (!robot || GameStatus == GameStatusEnum::EndGame) co_return;
 
     robot->Spawn();
     const bool isLocal = playerId == ClientThing::LocalPlayerId;

@@ -5,6 +5,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/math/Quaternion.h"
+#include "platform/render/LineRenderer.h"
 
 namespace GamePlay {
 
@@ -13,12 +15,36 @@ void VisualSight::Awake() {
 }
 
 void VisualSight::Initial(RobotBehaviour& robot) {
+    robot_ = &robot;
     if (!sightImage) sightImage = transform();
     fillAmount = robot.angleFieldOfView / 360;
     const float across = RobotsConstantsCharacteristics::BulletRange * 2;
     sightImage->SetLocalScale(Vector3(across, across, across));
     // Laid flat on the ground, the sector centred on the aim.
     sightImage->SetLocalRotation(Quaternion::Euler(-90, 0, robot.angleFieldOfView / 2));
+    if (!outline) outline = gameObject()->AddComponent<LineRenderer>();
+    outline->width = kLineWidth;
+    outline->color = kLineColor;
+    outline->positions.assign(kArcSegments + 3, Vector3::zero());
+    LateUpdate();
+}
+
+void VisualSight::LateUpdate() {
+    RobotBehaviour* robot = robot_.get();
+    if (!robot || !outline || !robot->aimRoot) return;
+    const Transform& aim = *robot->aimRoot;
+    Vector3 origin = aim.position();
+    origin.y = robot->GetPosition().y + kGroundLift;
+    const float heading = aim.yaw();
+    const float half = robot->angleFieldOfView / 2;
+    const float reach = RobotsConstantsCharacteristics::BulletRange;
+    outline->positions.front() = origin;
+    for (int i = 0; i <= kArcSegments; ++i) {
+        const float yaw = heading - half + robot->angleFieldOfView * static_cast<float>(i) / kArcSegments;
+        outline->positions[static_cast<size_t>(i) + 1] =
+            origin + Quaternion::Euler(0, yaw, 0) * Vector3::forward() * reach;
+    }
+    outline->positions.back() = origin;
 }
 
 }  // namespace GamePlay

@@ -139,9 +139,10 @@ void RobotBehaviour::PrepareToSpawn() {
 
 void RobotBehaviour::Spawn() {
     gameObject()->SetActive(true);
-    if (GamePlayManager::GameStatus > GameStatusEnum::StartGame) {
+    // Only a running match unlocks at once; after the end movement stays locked.
+    if (GamePlayManager::GameStatus == GameStatusEnum::GameRunning) {
         AllowMove();
-    } else if (!startGameSubscribed_) {
+    } else if (GamePlayManager::GameStatus != GameStatusEnum::EndGame && !startGameSubscribed_) {
         // Kept after "StartGame": it is raised once per match.
         EventManager::StartListening(EventManagerDataBase::StartGame, this, &RobotBehaviour::AllowMove);
         startGameSubscribed_ = true;

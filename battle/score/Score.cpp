@@ -66,10 +66,12 @@ void Score::AddScore(int attackerId, int killedId) {
         Debug::LogError("Does not contain team");
         return;
     }
-    teamKillingScore[attackerTeam] += 1;
     teamDeathsScore[killedTeam] += 1;
-    playerKillingScore[attackerId] += 1;
     playerDeathsScore[killedId] += 1;
+    // A death with no attacker comes as the robot's own id: a death, never a kill.
+    if (attackerId == killedId) return;
+    teamKillingScore[attackerTeam] += 1;
+    playerKillingScore[attackerId] += 1;
     if (!hud) return;
     if (!ClientThing::Online) {
         if (attackerTeam == ClientThing::LocalPlayerTeamId)

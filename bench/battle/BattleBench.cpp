@@ -33,14 +33,17 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// One battle on `arena` with `seed`; its simulated seconds, or 0 when it reached no result.
+constexpr size_t kRobots = 6;  // the autopilot's robot and five bots
+
+// One battle on `arena` with `seed`; its simulated seconds, or 0 when it reached no result of six robots.
 double PlayBattle(int arena, uint64_t seed) {
     Engine engine(std::make_unique<VirtualClock>(60, 0));
     Random::InitState(seed);
     PlayerInfoManager::inst()->activeArena = arena;
     if (!engine.LoadSceneNow(GamePlay::BattleScene::kSceneName)) return 0;
     Game::BattleResult result;
-    return Game::PlayToResult(engine, result, kGameLimit) ? Time::timeAsDouble() : 0;
+    if (!Game::PlayToResult(engine, result, kGameLimit) || result.panel()->Rows().size() != kRobots) return 0;
+    return Time::timeAsDouble();
 }
 
 void BM_FullBattle(benchmark::State& state) {
@@ -53,7 +56,7 @@ void BM_FullBattle(benchmark::State& state) {
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         g_cpu += ThreadSeconds() - cpuStart;
         if (simulated <= 0) {
-            state.SkipWithError("a battle reached no result");
+            state.SkipWithError("a battle reached no result of six robots");
             return;
         }
         g_simulated += simulated;

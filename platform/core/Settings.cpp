@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 struct Store {
     std::mutex mutex;  // the WebSocket thread may read endpoints
     std::map<std::string, std::string, std::less<>> values;
+    std::set<std::string, std::less<>> known;
 };
 
 Store& store() {
@@ -34,7 +36,21 @@ bool Split(std::string_view line, std::string& key, std::string& value) {
     return !key.empty();
 }
 
+bool Known(std::string_view key, std::string_view where) {
+    std::lock_guard<std::mutex> lock(store().mutex);
+    if (store().known.contains(key)) return true;
+    std::string names;
+    for (const std::string& name : store().known) names += (names.empty() ? "" : ", ") + name;
+    Debug::LogError("{}unknown setting '{}' (settings: {})", where, key, names.empty() ? "none" : names);
+    return false;
+}
+
 }  // namespace
+
+SettingKey::SettingKey(std::string_view key) : name(key) {
+    std::lock_guard<std::mutex> lock(store().mutex);
+    store().known.emplace(key);
+}
 
 std::string Settings::GetString(std::string_view key, std::string_view fallback) {
     std::lock_guard<std::mutex> lock(store().mutex);
@@ -61,7 +77,7 @@ void Settings::Set(std::string_view key, std::string value) {
 
 bool Settings::SetFromText(std::string_view assignment) {
     std::string key, value;
-    if (!Split(assignment, key, value)) return false;
+    if (!Split(assignment, key, value) || !Known(key, "")) return false;
     Set(key, std::move(value));
     return true;
 }
@@ -82,6 +98,7 @@ bool Settings::LoadFile(const std::filesystem::path& file) {
             Debug::LogError("{}:{}: expected 'key = value'", file.string(), number);
             return false;
         }
+        if (!Known(key, file.string() + ":" + std::to_string(number) + ": ")) return false;
         read.emplace_back(std::move(key), std::move(value));
     }
     for (auto& [k, v] : read) Set(k, std::move(v));

@@ -40,7 +40,7 @@ struct Vector2 {
     Vector2& operator+=(Vector2 o) { return *this = *this + o; }
     Vector2& operator-=(Vector2 o) { return *this = *this - o; }
     Vector2& operator*=(float s) { return *this = *this * s; }
-    // Exact comparison, as the spec's algorithms compare stored values.
+    // Exact comparison: the game's algorithms compare stored values, not nearby ones.
     constexpr bool operator==(const Vector2&) const = default;
 };
 constexpr Vector2 operator*(float s, Vector2 v) { return v * s; }

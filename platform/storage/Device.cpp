@@ -9,10 +9,11 @@
 
 namespace {
 constexpr const char* kDeviceIdFile = "device_id";
-}
+const SettingKey kDataFolderSetting{"storage.dir"};
+}  // namespace
 
 std::filesystem::path Device::DataPath() {
-    std::filesystem::path dir = Settings::GetString("storage.dir", "");
+    std::filesystem::path dir = Settings::GetString(kDataFolderSetting.name, "");
     if (dir.empty()) {
         if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
             dir = std::filesystem::path(xdg) / "brasmoria";

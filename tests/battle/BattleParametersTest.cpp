@@ -93,11 +93,13 @@ TEST_F(BattleParametersTest, ShortServerListsFallBackPerQuantityWithOneWarning) 
 struct TimingCase {
     bool singlePlayer, ar;
     int rows;
-    float preparation, match;
+    float preparation, driving, match, respawn;
 };
 
 class TimingSelection : public ::testing::TestWithParam<TimingCase> {};
 
+// Every quantity of a row differs from the others and from row to row, so that a row or a column taken
+// for another shows.
 TEST_P(TimingSelection, PicksTheRowOfTheModeOrTheBuiltInValues) {
     Engine engine;
     const auto c = GetParam();
@@ -105,18 +107,21 @@ TEST_P(TimingSelection, PicksTheRowOfTheModeOrTheBuiltInValues) {
     store.singlePlayer = c.singlePlayer;
     store.isAr = c.ar;
     BattleParamsData p;
-    for (int i = 0; i < c.rows; ++i) p.timings.push_back({0, 0, 10.0f + i, 1, 100.0f + i, 0, 0, 5});
+    for (int i = 0; i < c.rows; ++i)
+        p.timings.push_back({0, 0, 10.0f + i, 20.0f + i, 100.0f + i, 40.0f + i, 50.0f + i, 30.0f + i});
     store.battleParamsData = p;
     EXPECT_FLOAT_EQ(GamePlayConstants::GetPreparationTime(), c.preparation);
+    EXPECT_FLOAT_EQ(GamePlayConstants::GetDrivingTime(), c.driving);
     EXPECT_FLOAT_EQ(GamePlayConstants::GetGameTime(), c.match);
+    EXPECT_FLOAT_EQ(GamePlayConstants::GetRespawnTime(), c.respawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, TimingSelection,
-    ::testing::Values(TimingCase{true, false, 4, 10, 100}, TimingCase{true, true, 4, 11, 101},
-                      TimingCase{false, false, 4, 12, 102}, TimingCase{false, true, 4, 13, 103},
-                      TimingCase{true, true, 0, 10, 150}, TimingCase{true, false, 0, 3, 150},
-                      TimingCase{false, true, 2, 10, 150}));
+    ::testing::Values(TimingCase{true, false, 4, 10, 20, 100, 30}, TimingCase{true, true, 4, 11, 21, 101, 31},
+                      TimingCase{false, false, 4, 12, 22, 102, 32},
+                      TimingCase{false, true, 4, 13, 23, 103, 33}, TimingCase{true, true, 0, 10, 2, 150, 3},
+                      TimingCase{true, false, 0, 3, 2, 150, 3}, TimingCase{false, true, 2, 10, 2, 150, 3}));
 
 TEST_F(BattleParametersTest, GameInfoFallbacksAndNanoSpending) {
     Settings::Clear();

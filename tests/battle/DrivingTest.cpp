@@ -7,6 +7,8 @@
 #include "battle/player/PlayerManager.h"
 #include "battle/player/VisualSight.h"
 #include "battle/robot/RobotController.h"
+#include "battle/robot/RobotsConstantsCharacteristics.h"
+#include "platform/render/LineRenderer.h"
 
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/TouchSource.h"
@@ -258,6 +260,32 @@ TEST_F(DrivingTest, TheSightShowsTheFiringSectorAndTheAimPointFollowsTheTarget) 
     EXPECT_FLOAT_EQ(sight->fillAmount, robot->angleFieldOfView / 360);
     EXPECT_FLOAT_EQ(sight->sightImage->localScale().x, 120);
     EXPECT_EQ(aim->Sight()->transform().parent(), robot->aimRoot);
+
+    // What is drawn: an outline on the ground from the robot out to the gun's reach, round the arc of the
+    // firing sector centred on the aim, and back; it turns with the turret.
+    for (float turret : {0.0f, 90.0f}) {
+        SCOPED_TRACE(turret);
+        robot->aimRoot->SetRotation(Quaternion::Euler(0, turret, 0));
+        engine.RunFrame();
+        ASSERT_NE(sight->outline, nullptr);
+        EXPECT_TRUE(sight->outline->enabled());
+        const std::vector<Vector3>& p = sight->outline->positions;
+        ASSERT_EQ(p.size(), static_cast<size_t>(VisualSight::kArcSegments + 3));
+        const Vector3 origin = p.front();
+        EXPECT_EQ(p.back(), origin);
+        EXPECT_NEAR(origin.y, robot->GetPosition().y + VisualSight::kGroundLift, 1e-3f);
+        EXPECT_NEAR(Vector2::Distance({origin.x, origin.z},
+                                      {robot->aimRoot->position().x, robot->aimRoot->position().z}),
+                    0, 1e-3f);
+        for (size_t i = 1; i + 1 < p.size(); ++i) {
+            EXPECT_NEAR(Vector3::Distance(p[i], origin), RobotsConstantsCharacteristics::BulletRange, 1e-2f)
+                << i;
+            EXPECT_NEAR(p[i].y, origin.y, 1e-3f) << i;
+        }
+        EXPECT_NEAR(Vector3::Angle(p[1] - origin, p[p.size() - 2] - origin), robot->angleFieldOfView, 0.05f);
+        const Vector3 middle = p[p.size() / 2] - origin;
+        EXPECT_NEAR(Vector3::Angle(middle, Quaternion::Euler(0, turret, 0) * Vector3::forward()), 0, 0.05f);
+    }
 
     robot->SetTarget(nullptr);
     AimInfo free = aim->GetAimInfo();

@@ -12,6 +12,7 @@
 #include "platform/ui/VirtualInput.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,18 @@ TEST_F(GamePlayManagerTest, SixRobotsOnFourSpawnPointsTakeThemInAFixedCycle) {
     EXPECT_EQ(match->AllRobots[5]->transform()->position(), match->AllRobots[1]->transform()->position());
     EXPECT_EQ(match->currentSpawnPoint, 2);
     EXPECT_EQ(match->GetPlayerRobot(), match->AllRobots[0].get());
+}
+
+TEST_F(GamePlayManagerTest, TheCycleIsShuffledByTheSeed) {
+    std::set<std::vector<int>> orders;
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        Random::InitState(seed);
+        created = false;
+        StartBattle();
+        ASSERT_TRUE(match->randomSpawnPoints);
+        orders.insert(*match->randomSpawnPoints);
+    }
+    EXPECT_GE(orders.size(), 3u) << "eight seeds, hardly ever the same order of four";
 }
 
 TEST_F(GamePlayManagerTest, WithOneSpawnPointEveryRobotSpawnsThere) {
@@ -299,17 +312,29 @@ TEST_F(GamePlayManagerTest, ASecondRobotForThePlayerIsRefused) {
     EXPECT_EQ(match->GetRobotTeam(1), 1);
 }
 
-TEST_F(GamePlayManagerTest, AfterTheEndNoRobotSpawnsAgain) {
+// The parameter: whether the match ends within the spawn routine's delay, or right at the death.
+class RespawnAcrossTheEndTest : public GamePlayManagerTest, public ::testing::WithParamInterface<bool> {};
+
+// The match ends at a moment of the respawn wait: before the spawn is asked for, or within its last second
+// (the spawn routine's delay). Either way the robot stays down and its movement locked.
+TEST_P(RespawnAcrossTheEndTest, AfterTheEndNoRobotSpawnsAgainNorMoves) {
     StartBattle();
-    RobotBehaviour* victim = Create(1, "BOT_1", 1);
-    RobotBehaviour* attacker = Create(2, "BOT_2", 2);
+    RobotBehaviour* victim = Create(ClientThing::LocalPlayerId, "UNIT_0", 0);
+    RobotBehaviour* attacker = Create(1, "BOT_2", 1);
     RunPastProtection();
+    auto* body = victim->GetComponent<Rigidbody>();
+    ASSERT_FALSE(body->isKinematic());
     victim->GetDamage(10000, attacker, false);
+    if (GetParam()) engine.RunFor(GamePlayConstants::GetRespawnTime() - 0.5);
     match->SyncGameTimer(0);
     engine.RunFor(5);
     EXPECT_EQ(GamePlayManager::GameStatus, GameStatusEnum::EndGame);
     EXPECT_FALSE(victim->IsAlive());
+    EXPECT_TRUE(body->isKinematic());
 }
+
+INSTANTIATE_TEST_SUITE_P(EndMoments, RespawnAcrossTheEndTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "InTheSpawnDelay" : "AtTheDeath"; });
 
 TEST_F(GamePlayManagerTest, AfterTheEndTheHostIgnoresDeathsWhileASinglePlayerMatchStillHandlesThem) {
     StartBattle();

@@ -491,6 +491,15 @@ TEST_F(ScoreBattleTest, KillsAndDeathsAreCountedPerPlayerAndTeamAndTheLocalCount
     EXPECT_EQ(score->teamKillingScore[0], 1);
     EXPECT_EQ(score->teamDeathsScore[1], 1);
     EXPECT_EQ(score->teamDeathsScore[2], 1);
+
+    // A death with no attacker is the robot's death, and nobody's kill.
+    player->GetDamage(10000, nullptr, false);
+    ASSERT_FALSE(player->IsAlive());
+    EXPECT_EQ(score->GetDeaths(0), 1);
+    EXPECT_EQ(score->GetKills(0), 1);
+    EXPECT_EQ(score->teamKillingScore[0], 1);
+    EXPECT_EQ(score->teamDeathsScore[0], 1);
+    EXPECT_EQ(scoreInterface->offlineOurScoreText->text, "1");
 }
 
 TEST_F(ScoreBattleTest, ARegistrationTwiceAndAKillOfAnUnknownTeamAreRefusedWithTheirErrors) {

@@ -2,6 +2,7 @@
 #include "BotFixture.h"
 
 #include "battle/match/GameInfo.h"
+#include "battle/match/GamePlayConstants.h"
 #include "profile/PlayerInfoManager.h"
 
 namespace BotTest {
@@ -54,6 +55,22 @@ TEST_F(BotsManagerTest, AddsNoBotsOnlineNorWhileDisabled) {
 TEST_F(BotsManagerTest, AnyRowCountAboveTheTablesStopsAtTheirEnd) {
     StartBots(9);
     EXPECT_EQ(BotCount(*match), BotsManager::botsNames.size());
+}
+
+TEST_F(BotsManagerTest, ABotWhoseRespawnCrossesTheEndStaysDownWithItsMachineOff) {
+    StartBots(2);
+    RunPastProtection();
+    EnemyControll* bot = Bot(1);
+    ASSERT_NE(bot, nullptr);
+    ASSERT_TRUE(Machine(1)->aiActive);
+    bot->GetDamage(10000, Bot(2), false);
+    ASSERT_FALSE(bot->IsAlive());
+    engine.RunFor(GamePlayConstants::GetRespawnTime() - 0.5);  // within the spawn routine's delay
+    match->SyncGameTimer(0);
+    engine.RunFor(5);
+    EXPECT_EQ(GamePlayManager::GameStatus, GameStatusEnum::EndGame);
+    EXPECT_FALSE(bot->IsAlive());
+    EXPECT_FALSE(Machine(1)->aiActive);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,21 @@ struct BadCommandLine {
     std::vector<std::string> args;
     const char* mentions;
 };
+
+// A readable test name from the arguments: "--speed -2" is speed_minus2.
+std::string CaseName(const ::testing::TestParamInfo<BadCommandLine>& info) {
+    std::string name;
+    for (const std::string& arg : info.param.args) {
+        if (!name.empty()) name += '_';
+        for (char c : arg.rfind("--", 0) == 0 ? arg.substr(2) : arg) {
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+            else
+                name += c == '-' ? "minus" : "_";
+        }
+    }
+    return name;
+}
 
 class ProgramRejects : public ::testing::TestWithParam<BadCommandLine> {};
 
@@ -37,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--frames", "2", "--seconds", "1"}, "excludes"},
         BadCommandLine{{"--headless", "--scene", "NoSuchScene"}, "NoSuchScene"},
         BadCommandLine{{"--window", "100x50"}, "--window"}, BadCommandLine{{"--window", "wide"}, "--window"},
-        BadCommandLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"}));
+        BadCommandLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"}),
+    CaseName);
 
 TEST(ProgramTest, HelpListsTheFlagsAndExitsZero) {
     auto r = Brasmoria({"--help"});
@@ -91,6 +109,10 @@ TEST(ProgramTest, SettingsComeFromAFileAndTheCommandLine) {
     EXPECT_NE(bad.err.find("--set"), std::string::npos);
     auto missing = Brasmoria({"--headless", "--frames", "1", "--config", "/nonexistent/brasmoria.conf"});
     EXPECT_EQ(missing.status, 2);
+    auto unknown = Brasmoria({"--headless", "--frames", "1", "--set", "relay.fallback_tokn=321"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(Lines(unknown.err), 1) << unknown.err;
+    EXPECT_NE(unknown.err.find("unknown setting 'relay.fallback_tokn'"), std::string::npos) << unknown.err;
     auto good = Brasmoria({"--headless", "--frames", "1", "--set", "relay.fallback_token=321"});
     EXPECT_EQ(good.status, 0) << good.err;
 }
@@ -128,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(UnknownIds, BattleChoiceRejected,
                                            BadCommandLine{{"--arena", "-1"}, "no arena -1"},
                                            BadCommandLine{{"--arena", "two"}, "--arena"},
                                            BadCommandLine{{"--robot", "UNIT_77"}, "UNIT_77"},
-                                           BadCommandLine{{"--robot", "BOT_1"}, "BOT_1"}));
+                                           BadCommandLine{{"--robot", "BOT_1"}, "BOT_1"}),
+                         CaseName);
 
 TEST(ProgramTest, AnAutopilotBattlePrintsTheRankedTableOfSixAndExitsZero) {
     auto r = Brasmoria({"--headless", "--scene", "2_GameSceneMain", "--arena", "2", "--robot", "UNIT_1",

@@ -7,6 +7,10 @@
 
 namespace {
 
+const SettingKey kIp{"relay.fallback_ip"};
+const SettingKey kToken{"relay.fallback_token"};
+const SettingKey kA{"a"};
+
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { Settings::Clear(); }
@@ -31,14 +35,18 @@ TEST_F(SettingsTest, DefaultsFileAndOverrides) {
     std::filesystem::remove(file);
 }
 
-TEST_F(SettingsTest, ABadFileChangesNothingAndNamesTheLine) {
-    auto file = Write("a = 1\nthis line is wrong\n");
+TEST_F(SettingsTest, AnUndeclaredKeyIsRefusedWithOneLineAndChangesNothing) {
     LogCapture log;
+    EXPECT_FALSE(Settings::SetFromText("relay.fallback_tokn=1"));
+    EXPECT_EQ(log.Count(LogLevel::Error,
+                        "unknown setting 'relay.fallback_tokn' (settings: a, relay.fallback_ip, "
+                        "relay.fallback_token)"),
+              1);
+    auto file = Write("a = 2\nrelay.fallbackip = ::1\n");
     EXPECT_FALSE(Settings::LoadFile(file));
+    EXPECT_EQ(log.CountContaining(file.string() + ":2: unknown setting 'relay.fallbackip'"), 1);
     EXPECT_EQ(Settings::GetString("a", "unset"), "unset");
-    EXPECT_EQ(log.Count(file.string() + ":2: expected 'key = value'"), 1);
-    Settings::Set("n", "12x");
-    EXPECT_EQ(Settings::GetInt("n", 7), 7);
+    EXPECT_EQ(Settings::GetString("relay.fallback_token", "unset"), "unset");
     std::filesystem::remove(file);
 }
 
