@@ -33,53 +33,44 @@ float Distance(const ContentNode& asset, std::string_view key, float otherwise) 
 std::shared_ptr<Decision> ReadDecision(const ContentNode& asset) {
     const std::string kind = asset["kind"].String();
     if (kind == "LookDecision") {
-        asset.AllowOnly({"kind", "radius"});
         auto d = std::make_shared<LookDecision>();
         d->radius = Distance(asset, "radius", d->radius);
         return d;
     }
     if (kind == "BattelDecision") {
-        asset.AllowOnly({"kind", "hiToEsc"});
         auto d = std::make_shared<BattelDecision>();
         if (asset.Has("hiToEsc")) d->hiToEsc = asset["hiToEsc"].Integer();
         return d;
     }
     if (kind == "DismissDecision") {
-        asset.AllowOnly({"kind", "enemyDistance"});
         auto d = std::make_shared<DismissDecision>();
         d->enemyDistance = Distance(asset, "enemyDistance", d->enemyDistance);
         return d;
     }
     if (kind == "MissTargetDecision") {
-        asset.AllowOnly({"kind"});
         return std::make_shared<MissTargetDecision>();
     }
     if (kind == "SoCloseDecision") {
-        asset.AllowOnly({"kind", "stopDistance"});
         auto d = std::make_shared<SoCloseDecision>();
         d->stopDistance = Distance(asset, "stopDistance", d->stopDistance);
         return d;
     }
     if (kind == "WaitScanDecision") {
-        asset.AllowOnly({"kind", "stopDistance"});
         auto d = std::make_shared<WaitScanDecision>();
         d->stopDistance = Distance(asset, "stopDistance", d->stopDistance);
         return d;
     }
     if (kind == "ResumeChaneDecision") {
-        asset.AllowOnly({"kind", "stopDistance"});
         auto d = std::make_shared<ResumeChaneDecision>();
         d->stopDistance = Distance(asset, "stopDistance", d->stopDistance);
         return d;
     }
     if (kind == "ExplorerDecision") {
-        asset.AllowOnly({"kind", "maxCount"});
         auto d = std::make_shared<ExplorerDecision>();
         if (asset.Has("maxCount")) d->maxCount = asset["maxCount"].Integer();
         return d;
     }
     if (kind == "TimeWaitDicision") {
-        asset.AllowOnly({"kind", "countdown"});
         auto d = std::make_shared<TimeWaitDicision>();
         d->countdown = Distance(asset, "countdown", d->countdown);
         return d;
@@ -90,38 +81,31 @@ std::shared_ptr<Decision> ReadDecision(const ContentNode& asset) {
 std::shared_ptr<ActionAi> ReadAction(const ContentNode& asset) {
     const std::string kind = asset["kind"].String();
     if (kind == "ChaseAction") {
-        asset.AllowOnly({"kind"});
         return std::make_shared<ChaseAction>();
     }
     if (kind == "FindeLastPosAction") {
-        asset.AllowOnly({"kind"});
         return std::make_shared<FindeLastPosAction>();
     }
     if (kind == "BattelAction") {
-        asset.AllowOnly({"kind", "goalDistance"});
         auto a = std::make_shared<BattelAction>();
         a->goalDistance = Distance(asset, "goalDistance", a->goalDistance);
         return a;
     }
     if (kind == "MoveAroundAction") {
-        asset.AllowOnly({"kind", "RotateSpeed", "Radius"});
         auto a = std::make_shared<MoveAroundAction>();
         a->RotateSpeed = asset.Number("RotateSpeed", a->RotateSpeed);
         a->Radius = Distance(asset, "Radius", a->Radius);
         return a;
     }
     if (kind == "EscapeAction") {
-        asset.AllowOnly({"kind"});
         return std::make_shared<EscapeAction>();
     }
     if (kind == "ExplorerAction") {
-        asset.AllowOnly({"kind", "waypoints"});
         auto a = std::make_shared<ExplorerAction>();
         if (asset.Has("waypoints")) a->waypoints = asset["waypoints"].String();
         return a;
     }
     if (kind == "PatrolAction") {
-        asset.AllowOnly({"kind", "reachDistance", "wanderDistance"});
         auto a = std::make_shared<PatrolAction>();
         a->reachDistance = Distance(asset, "reachDistance", a->reachDistance);
         a->wanderDistance = Distance(asset, "wanderDistance", a->wanderDistance);
@@ -147,7 +131,6 @@ State* StateNamed(const BotGraph& graph, const ContentNode& field) {
 }
 
 std::shared_ptr<BotGraph> ReadGraph(const ContentNode& root) {
-    root.AllowOnly({"initialState", "decisions", "actions", "states"});
     auto graph = std::make_shared<BotGraph>();
     for (auto& [name, asset] : root["decisions"].Fields()) {
         auto decision = ReadDecision(asset);
@@ -168,13 +151,11 @@ std::shared_ptr<BotGraph> ReadGraph(const ContentNode& root) {
         graph->states.emplace(name, std::move(state));
     }
     for (auto& [name, node] : states) {
-        node.AllowOnly({"actions", "transitions", "sceneGizmoColor"});
         State& state = *graph->states.at(name);
         if (node.Has("sceneGizmoColor")) state.sceneGizmoColor = node["sceneGizmoColor"].Colour();
         for (auto& item : node["actions"].Items())
             state.actions.push_back(Named(graph->actions, item, "action"));
         for (auto& item : node["transitions"].Items()) {
-            item.AllowOnly({"decision", "trueState", "falseState"});
             Transition t;
             t.decision = Named(graph->decisions, item["decision"], "decision");
             if (auto f = item.Find("trueState")) t.trueState = StateNamed(*graph, *f);
@@ -195,8 +176,7 @@ State* BotGraph::Find(const std::string& name) const {
 
 std::shared_ptr<BotGraph> BotGraph::Read(const std::filesystem::path& file, const std::string& shownName) {
     try {
-        const nlohmann::ordered_json json = ContentNode::ParseFile(file, shownName);
-        return ReadGraph(ContentNode(json, shownName));
+        return ContentNode::ReadFile(file, shownName, &ReadGraph);
     } catch (const ContentError& e) {
         Debug::LogError(e.what());
         return nullptr;

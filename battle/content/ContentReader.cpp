@@ -73,12 +73,6 @@ std::optional<ContentNode> ContentNode::Find(std::string_view key) const {
 
 bool ContentNode::Has(std::string_view key) const { return value_->is_object() && value_->contains(key); }
 
-void ContentNode::AllowOnly(std::initializer_list<std::string_view> known) const {
-    RequireObject();
-    for (auto it = value_->begin(); it != value_->end(); ++it)
-        if (std::find(known.begin(), known.end(), it.key()) == known.end()) FailUnknown(it.key());
-}
-
 void ContentNode::FailOnUnread() const {
     if (value_->is_object()) {
         for (auto it = value_->begin(); it != value_->end(); ++it) {

@@ -60,8 +60,6 @@ public:
     std::optional<ContentNode> Find(std::string_view key) const;
     // Whether a field is there; asking does not read it.
     bool Has(std::string_view key) const;
-    // Faults on any field of this object not in `known`, for readers not run by ReadFile.
-    void AllowOnly(std::initializer_list<std::string_view> known) const;
 
     float Number() const;
     float PositiveNumber() const;
