@@ -1,7 +1,9 @@
-// Loads every content file, builds every battlefield and every robot template headless, and prints
-// one line per problem. Exit status 1 when there is any.
+// Loads every content file (battlefields, robot models, pools, the bots' state graph), builds every
+// battlefield and every robot template headless, and prints one line per problem. Exit status 1 when
+// there is any.
 #include "battle/content/Content.h"
 #include "battle/content/ContentCheck.h"
+#include "bot_ai/BotAi.h"
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -13,7 +15,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    CLI::App app{"Checks the game's content: battlefields, robot templates"};
+    CLI::App app{"Checks the game's content: battlefields, robot templates, pools, the bots' state graph"};
     std::string contentDir = GamePlay::DefaultContentDirectory().string();
     app.add_option("--content", contentDir, "content directory")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -29,8 +31,11 @@ int main(int argc, char** argv) {
     };
 
     GamePlay::LoadContent(contentDir);
+    // The bots' machines go into the bot templates checked below.
+    BotAi::Install(contentDir);
     takeLog();
     const GamePlay::LoadedContent& content = GamePlay::GetLoadedContent();
+    const int files = content.files + 1;  // and the state graph
     {
         Engine engine;
         for (auto& arena : content.arenas) {
@@ -46,9 +51,9 @@ int main(int argc, char** argv) {
 
     for (auto& p : problems) fmt::print("{}\n", p);
     if (problems.empty()) {
-        fmt::print("content: {} files OK\n", content.files);
+        fmt::print("content: {} files OK\n", files);
         return 0;
     }
-    fmt::print("content: {} problems in {} files\n", problems.size(), content.files);
+    fmt::print("content: {} problems in {} files\n", problems.size(), files);
     return 1;
 }

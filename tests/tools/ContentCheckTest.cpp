@@ -39,7 +39,7 @@ CheckRun RunCheck(const fs::path& content) {
 TEST(ContentCheckProgram, PassesTheRealContent) {
     const CheckRun r = RunCheck(GamePlay::DefaultContentDirectory());
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "content: 13 files OK\n");
+    EXPECT_EQ(r.out, "content: 14 files OK\n");
 }
 
 TEST(ContentCheckProgram, PrintsOneLinePerProblemAndFails) {
@@ -61,6 +61,13 @@ TEST(ContentCheckProgram, PrintsOneLinePerProblemAndFails) {
         j["spawnPoints"][3]["position"] = {0, 0, 0};
         std::ofstream(dir / "arenas" / "map0.json", std::ios::trunc) << j.dump(2);
     }
+    {
+        // A state that names an action the graph does not have.
+        std::ifstream in(dir / "bots" / "graph.json");
+        Json j = Json::parse(in);
+        j["states"].begin().value()["actions"] = {"NoSuchAction"};
+        std::ofstream(dir / "bots" / "graph.json", std::ios::trunc) << j.dump(2);
+    }
     const CheckRun r = RunCheck(dir);
     fs::remove_all(root);
     EXPECT_EQ(r.status, 1) << r.out;
@@ -72,6 +79,8 @@ TEST(ContentCheckProgram, PrintsOneLinePerProblemAndFails) {
     EXPECT_NE(r.out.find("content/arenas/map0.json: spawn point 3 (0, 0, 0) is blocked by BoulderBig\n"),
               std::string::npos)
         << r.out;
+    EXPECT_NE(r.out.find("content/bots/graph.json: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("names no action \"NoSuchAction\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\ncontent: "), std::string::npos);
     EXPECT_EQ(r.out.find("files OK"), std::string::npos);
 }
