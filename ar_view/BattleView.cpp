@@ -6,6 +6,7 @@
 #include "InputRobotRotation.h"
 #include "Joystick.h"
 #include "MoveJoystickPosition.h"
+#include "SceneryFade.h"
 
 #include "battle/hud/DeathCameraEffect.h"
 #include "battle/hud/HUD.h"
@@ -33,6 +34,7 @@ GameObject* BuildMainCamera() {
     follow->offset = BattleView::kCameraOffset;
     camera->AddComponent<FollowLocalRobot>()->cameraController = follow;
     camera->AddComponent<GamePlay::DeathCameraEffect>();
+    camera->AddComponent<GamePlay::SceneryFade>();
     return camera;
 }
 

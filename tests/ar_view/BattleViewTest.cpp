@@ -10,12 +10,14 @@
 #include "ar_view/CompleteCameraController.h"
 #include "ar_view/InputRobotRotation.h"
 #include "ar_view/Joystick.h"
+#include "ar_view/SceneryFade.h"
 #include "battle/hud/DeathCameraEffect.h"
 #include "battle/hud/HUD.h"
 #include "battle/player/PlayerController.h"
 #include "battle/player/PlayerManager.h"
 #include "lobby/GameModeInterfaceCorrection.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/ui/VirtualInput.h"
 #include "profile/PlayerInfoManager.h"
@@ -152,6 +154,36 @@ TEST_F(BattleViewTest, AQuarterTurnOnTheDialTurnsTheTurretBySixthOfIt) {
     EXPECT_NEAR(Mathf::DeltaAngle(before, robot->aimRoot->eulerAngles().y), 15, 1);
     EventSystem::PointerUp(0, end);
     EXPECT_EQ(dial->RotateY, 0);
+}
+
+TEST_F(BattleViewTest, SceneryBetweenTheCameraAndTheLocalRobotIsSeeThroughUntilItMoves) {
+    StartWithLocalRobot();
+    engine.RunFor(1);  // the follow camera has come round behind the robot
+    GameObject* mainCamera = Named("Main Camera");
+    ASSERT_NE(mainCamera, nullptr);
+    auto* fade = mainCamera->GetComponent<SceneryFade>();
+    ASSERT_NE(fade, nullptr);
+    auto block = [](const char* name, Vector3 at) {
+        GameObject* go = GameObject::Create(name);
+        go->SetLayer(LayerMask::NameToLayer("Obstacle"));
+        go->transform().SetPosition(at);
+        auto* mesh = go->AddComponent<MeshRenderer>();
+        mesh->size = {12, 12, 12};
+        return mesh;
+    };
+    const Vector3 eye = mainCamera->transform().position(), feet = robot->GetPosition();
+    MeshRenderer* between = block("Between", Vector3::Lerp(eye, feet, 0.5f));
+    MeshRenderer* aside = block("Aside", feet + Vector3{40, 0, 0});
+    engine.RunFrame();
+    EXPECT_TRUE(fade->IsFaded(*between));
+    EXPECT_FLOAT_EQ(between->material.color.a, SceneryFade::kFadedAlpha);
+    EXPECT_FALSE(fade->IsFaded(*aside));
+    EXPECT_FLOAT_EQ(aside->material.color.a, 1);
+
+    between->transform()->SetPosition(feet + Vector3{-40, 0, 0});
+    engine.RunFrame();
+    EXPECT_FALSE(fade->IsFaded(*between));
+    EXPECT_FLOAT_EQ(between->material.color.a, 1);
 }
 
 TEST_F(BattleViewTest, TheSinglePlayerHudShowsItsBackButton) {
