@@ -55,22 +55,26 @@ void SceneryFade::LateUpdate() {
     }
     const Vector3 eye = transform()->position();
     const Vector3 feet = robot->GetPosition();
+    const Transform& body = *robot->transform();
+    const Vector3 along = body.forward() * kHalfLength, across = body.right() * kHalfWidth;
+    std::vector<Vector3> points;
+    for (Vector3 spot : {feet, feet + along, feet - along, feet + across, feet - across})
+        for (float height : {kLowPoint, kHighPoint}) {
+            Vector3 point = spot + Vector3::up() * height;
+            // The last few units before the robot are its own surroundings.
+            const Vector3 toEye = eye - point;
+            const float length = toEye.magnitude();
+            if (length > kNearRobot) points.push_back(point + toEye * (kNearRobot / length));
+        }
     for (Faded& f : faded_) f.stillHiding = false;
     for (MeshRenderer* mesh : RenderRegistry::current().meshes) {
         const GameObject& go = *mesh->gameObject();
         if (!(sceneryLayers & (1u << static_cast<unsigned>(go.layer())))) continue;
         const Transform& frame = go.transform();
-        bool hides = false;
-        for (float height : {kLowPoint, kHighPoint}) {
-            Vector3 point = feet + Vector3::up() * height;
-            // The last few units before the robot are its own surroundings.
-            const Vector3 toEye = eye - point;
-            const float length = toEye.magnitude();
-            if (length <= kNearRobot) continue;
-            point += toEye * (kNearRobot / length);
-            hides = hides || SegmentCrossesBox(frame.InverseTransformPoint(eye),
-                                               frame.InverseTransformPoint(point), mesh->size * 0.5f);
-        }
+        const Vector3 eyeHere = frame.InverseTransformPoint(eye), half = mesh->size * 0.5f;
+        const bool hides = std::any_of(points.begin(), points.end(), [&](const Vector3& point) {
+            return SegmentCrossesBox(eyeHere, frame.InverseTransformPoint(point), half);
+        });
         if (hides) Fade(*mesh);
     }
     // What no longer stands in the way looks as it did.

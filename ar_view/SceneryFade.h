@@ -16,8 +16,10 @@ namespace GamePlay {
 class SceneryFade : public Component {
 public:
     static constexpr float kFadedAlpha = 0.3f;
-    // Points of the robot the camera should see: its middle and its top, world units above its feet.
+    // Points of the robot the camera should see: its middle and its top, world units above its feet, at
+    // its centre, its nose and tail and its two sides.
     static constexpr float kLowPoint = 1, kHighPoint = 3;
+    static constexpr float kHalfLength = 3, kHalfWidth = 2;
     // Scenery within this many world units of the robot is left alone: it stands beside it, not between.
     static constexpr float kNearRobot = 3;
 

@@ -36,6 +36,16 @@ using namespace UiBuild;
 
 // Layers, bottom to top.
 constexpr int kBarsOrder = 0, kMainOrder = 1, kInfoOrder = 2, kModalOrder = 10;
+// The narrowest window the layout is drawn for (16:10: the clock, the kill feed and the score row side by
+// side at the top); a narrower one, 4:3 or a portrait one, gets the 16:10 layout made taller.
+constexpr float kMinAspect = 16.0f / 10.0f;
+
+// A layer of the HUD: the layout's canvas, kept from squeezing in narrow windows.
+Canvas* HudCanvas(const std::string& name, Transform* parent, int sortingOrder) {
+    Canvas* canvas = MakeCanvas(name, parent, sortingOrder);
+    canvas->minAspect = kMinAspect;
+    return canvas;
+}
 
 constexpr Color kPanel{0.16f, 0.18f, 0.22f, 0.96f};
 constexpr Color kPlate{0, 0, 0, 0.45f};
@@ -346,7 +356,7 @@ void BuildCrosshair(GameObject& root) {
 // ---- the modal window ----------------------------------------------------------------------------------
 
 void BuildModalWindow(Transform* parent) {
-    Canvas* canvas = MakeCanvas("ModalCanvas", parent, kModalOrder);
+    Canvas* canvas = HudCanvas("ModalCanvas", parent, kModalOrder);
     canvas->SetEnabled(false);
     auto* manager = canvas->gameObject()->AddComponent<GameHUD::ModalWindowManager>();
     GameObject* modal = Fill("Modal", canvas->transform());
@@ -385,9 +395,9 @@ HUD* HudLayout::Build() {
     auto* hud = root->AddComponent<HUD>();
     auto* leave = GameObject::Create("ButtonUsageManager")->AddComponent<ButtonUsageManager>();
 
-    hud->hpBarsCanvas = MakeCanvas("HpBarsCanvas", &root->transform(), kBarsOrder);
-    hud->mainCanvas = MakeCanvas("MainCanvas", &root->transform(), kMainOrder);
-    hud->infoCanvas = MakeCanvas("InfoCanvas", &root->transform(), kInfoOrder);
+    hud->hpBarsCanvas = HudCanvas("HpBarsCanvas", &root->transform(), kBarsOrder);
+    hud->mainCanvas = HudCanvas("MainCanvas", &root->transform(), kMainOrder);
+    hud->infoCanvas = HudCanvas("InfoCanvas", &root->transform(), kInfoOrder);
     hud->infoCanvas->SetEnabled(false);
     Transform* main = hud->mainCanvas->transform();
     Transform* info = hud->infoCanvas->transform();

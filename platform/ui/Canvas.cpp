@@ -13,14 +13,16 @@ float Canvas::scaleFactor() const {
     const int width = Screen::width(), height = Screen::height();
     Scaling& c = scaling_;
     if (c.width == width && c.height == height && c.reference == referenceResolution &&
-        c.match == matchWidthOrHeight)
+        c.match == matchWidthOrHeight && c.minAspect == minAspect)
         return c.factor;
     // Blend in log space so that a width twice as large and a height half as large cancel out.
     float logWidth = std::log2(static_cast<float>(width) / referenceResolution.x);
     float logHeight = std::log2(static_cast<float>(height) / referenceResolution.y);
     float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    c = {width, height, referenceResolution, matchWidthOrHeight,
-         std::exp2(logWidth + (logHeight - logWidth) * match)};
+    float factor = std::exp2(logWidth + (logHeight - logWidth) * match);
+    if (minAspect > 0 && height > 0 && static_cast<float>(width) < minAspect * static_cast<float>(height))
+        factor = std::min(factor, static_cast<float>(width) / (referenceResolution.y * minAspect));
+    c = {width, height, referenceResolution, matchWidthOrHeight, minAspect, factor};
     return c.factor;
 }
 

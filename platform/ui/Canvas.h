@@ -19,6 +19,10 @@ public:
     int sortingOrder = 0;
     Vector2 referenceResolution{1280.0f, 720.0f};
     float matchWidthOrHeight = 1.0f;  // 0 = match the width, 1 = match the height
+    // The narrowest width:height the layout is made for (0: no limit). On a narrower screen the canvas
+    // keeps that width, referenceResolution.y x minAspect units, and grows taller instead of squeezing
+    // the layout's corners together.
+    float minAspect = 0;
 
     // Screen pixels per canvas unit, from Screen's size.
     float scaleFactor() const;
@@ -44,6 +48,7 @@ private:
         int width = 0, height = 0;
         Vector2 reference;
         float match = -1;
+        float minAspect = 0;
         float factor = 1;
     };
     mutable Scaling scaling_;

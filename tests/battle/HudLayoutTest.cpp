@@ -36,7 +36,11 @@ protected:
         RunPastProtection();
     }
 
-    float Scale() const { return static_cast<float>(GetParam().height) / 720; }
+    // Canvas units to pixels: by the height, or by a 16:10 width in a narrower window.
+    float Scale() const {
+        return std::min(static_cast<float>(GetParam().height) / 720,
+                        static_cast<float>(GetParam().width) / 1152);
+    }
     Rect ScreenRectOf(GameObject* object) { return object->GetComponent<RectTransform>()->ScreenRect(); }
 
     // The graphics drawn now on `canvas`.
@@ -105,6 +109,9 @@ TEST_P(HudLayoutTest, ControlsSitInTheirCornersApartAndScaleWithTheWindow) {
     const Rect feed = ScreenRectOf(hud->matchLog);
     EXPECT_GT(feed.x, w / 2);
     EXPECT_FALSE(Overlap(feed, clock));
+    EXPECT_FALSE(Overlap(back, clock));
+    EXPECT_FALSE(Overlap(back, feed));
+    for (const Rect& b : buttons) EXPECT_FALSE(Overlap(stick, b));
 }
 
 TEST_P(HudLayoutTest, APressOnTheFieldIsNotOnTheHud) {
@@ -153,7 +160,9 @@ TEST_P(HudLayoutTest, TheSinglePlayerResultIsATableOnTopOfTheHud) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, HudLayoutTest,
-                         ::testing::Values(ScreenCase{1280, 720}, ScreenCase{1920, 1080}),
+                         // 16:9 at two sizes, 4:3, 21:9, and a portrait window narrower than 4:3.
+                         ::testing::Values(ScreenCase{1280, 720}, ScreenCase{1920, 1080},
+                                           ScreenCase{960, 720}, ScreenCase{1680, 720}, ScreenCase{480, 800}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);
