@@ -36,6 +36,13 @@ bool SegmentCrossesBox(Vector3 a, Vector3 b, Vector3 half) {
     return true;
 }
 
+float DistanceToSegment(Vector3 p, Vector3 a, Vector3 b) {
+    const Vector3 ab = b - a;
+    const float lengthSq = ab.sqrMagnitude();
+    const float t = lengthSq > 0 ? std::clamp(Vector3::Dot(p - a, ab) / lengthSq, 0.0f, 1.0f) : 0.0f;
+    return (p - (a + ab * t)).magnitude();
+}
+
 }  // namespace
 
 void SceneryFade::Awake() {
@@ -47,6 +54,7 @@ bool SceneryFade::IsFaded(const MeshRenderer& mesh) const {
 }
 
 void SceneryFade::LateUpdate() {
+    if (!RenderRegistry::current().drawn) return;  // nothing to look at
     GamePlayManager* match = GamePlayManager::Instance();
     RobotBehaviour* robot = match ? match->GetPlayerRobot() : nullptr;
     if (!robot || !robot->gameObject()->activeInHierarchy()) {
@@ -71,6 +79,13 @@ void SceneryFade::LateUpdate() {
         const GameObject& go = *mesh->gameObject();
         if (!(sceneryLayers & (1u << static_cast<unsigned>(go.layer())))) continue;
         const Transform& frame = go.transform();
+        // Most meshes are nowhere near the line of sight: a sphere round the mesh against the segment
+        // from the eye to the robot, widened by the robot's own size, rules them out cheaply.
+        const Vector3 scale = frame.lossyScale();
+        const float radius =
+            0.5f *
+            (mesh->size * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)})).magnitude();
+        if (DistanceToSegment(frame.position(), eye, feet) > radius + kReach) continue;
         const Vector3 eyeHere = frame.InverseTransformPoint(eye), half = mesh->size * 0.5f;
         const bool hides = std::any_of(points.begin(), points.end(), [&](const Vector3& point) {
             return SegmentCrossesBox(eyeHere, frame.InverseTransformPoint(point), half);

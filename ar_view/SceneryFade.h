@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the local robot in sight of the follow camera: scenery that stands between the camera and the
 // robot (a tree crown, a building of the city) is drawn see-through until it no longer does. Only the
-// look changes: colliders and everything the battle reads stay as they are.
+// look changes: colliders and everything the battle reads stay as they are, and where nothing is drawn
+// (headless) nothing is done.
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/math/Vector.h"
@@ -20,6 +21,8 @@ public:
     // its centre, its nose and tail and its two sides.
     static constexpr float kLowPoint = 1, kHighPoint = 3;
     static constexpr float kHalfLength = 3, kHalfWidth = 2;
+    // How far the points above reach from the robot's feet, at most.
+    static constexpr float kReach = kHalfLength + kHighPoint;
     // Scenery within this many world units of the robot is left alone: it stands beside it, not between.
     static constexpr float kNearRobot = 3;
 

@@ -25,6 +25,9 @@ public:
     std::vector<ParticleSystem*> particles;
     std::vector<Light*> lights;
     std::vector<Camera*> cameras;
+    // Whether a renderer draws this engine's frames: it says so at the start of each frame it draws.
+    // Headless nothing does, and what only changes the look can be left undone.
+    bool drawn = false;
 
     template <class T>
     static void Add(std::vector<T*>& list, T* item) {

@@ -18,6 +18,7 @@
 #include "lobby/GameModeInterfaceCorrection.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderRegistry.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/ui/VirtualInput.h"
 #include "profile/PlayerInfoManager.h"
@@ -163,6 +164,7 @@ TEST_F(BattleViewTest, SceneryBetweenTheCameraAndTheLocalRobotIsSeeThroughUntilI
     ASSERT_NE(mainCamera, nullptr);
     auto* fade = mainCamera->GetComponent<SceneryFade>();
     ASSERT_NE(fade, nullptr);
+    RenderRegistry::current().drawn = true;  // as a window's renderer says
     auto block = [](const char* name, Vector3 at) {
         GameObject* go = GameObject::Create(name);
         go->SetLayer(LayerMask::NameToLayer("Obstacle"));

@@ -1,5 +1,7 @@
 #include "RenderSystem.h"
 
+#include "platform/render/RenderRegistry.h"
+
 #include "GlRenderer.h"
 #include "UiPainter.h"
 #include "Window.h"
@@ -164,6 +166,8 @@ void RenderSystem::Impl::DeleteFramebuffers() {
         *rb = 0;
     }
 }
+
+void RenderSystem::BeginFrame() { RenderRegistry::current().drawn = true; }
 
 void RenderSystem::Render() {
     Impl& d = *impl_;

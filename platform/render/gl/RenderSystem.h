@@ -23,6 +23,7 @@ public:
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
 
+    void BeginFrame() override;
     void Render() override;
 
     // Writes the last drawn frame (scene and UI) as a PNG; false, with one log line, if it cannot.
