@@ -166,10 +166,13 @@ TEST_P(ArenaContentTest, EverySpawnPointReachesEveryOther) {
 }
 
 TEST_P(ArenaContentTest, TheContentCheckFindsNothing) {
+    int checked = 0;
     for (auto& arena : GetLoadedContent().arenas) {
         if (arena->scene != GetParam().scene) continue;
         EXPECT_EQ(CheckArenaScene(*arena), std::vector<std::string>{});
+        ++checked;
     }
+    EXPECT_EQ(checked, 1) << "arenas loaded for " << GetParam().scene;
 }
 
 INSTANTIATE_TEST_SUITE_P(Battlefields, ArenaContentTest,

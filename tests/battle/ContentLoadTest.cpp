@@ -167,23 +167,33 @@ TEST_F(ContentFileTest, AnEmptyOrMissingFolderFailsWithoutACrash) {
 
 namespace {
 
-// Every field of a file, given a value of the wrong kind, is a fault with a sentence that names it,
-// and nothing else: no other exception, no crash.
+// The kind of a JSON value as a reader tells kinds apart: every sort of number is one kind.
+int Kind(const Json& j) { return j.is_number() ? -1 : static_cast<int>(j.type()); }
+
+// Every field of a file, given a value of another kind than its own, is a fault with a sentence that
+// names it, and nothing else: no other exception, no crash. A wrong value of the field's own kind may
+// be a fault too, named where it shows ("vectors": {} leaves a mesh without the vector it needs).
 template <class Read>
 void SpoilEveryField(const Json& original, const std::vector<std::string>& objects, Read read) {
     const Json wrongs[] = {nullptr, 7, -1.5, "x", Json::array(), Json::object(), Json::array({1, 2, 3}),
                            true};
-    auto spoil = [&](const std::string& where, const std::string& key, Json j, Json& slot) {
+    // `j` is the file read, `slot` the field in it.
+    auto spoil = [&](const std::string& where, const std::string& key, const Json& j, Json& slot) {
+        const int kind = Kind(slot);
         for (const Json& wrong : wrongs) {
             slot = wrong;
+            const bool sameKind = Kind(wrong) == kind;
+            bool faulted = false;
             try {
                 read(ContentNode(j, "f.json"));
             } catch (const ContentError& e) {
+                faulted = true;
                 const std::string text = e.what();
                 EXPECT_EQ(text.rfind("f.json: ", 0), 0u) << text;
-                EXPECT_NE(text.find(key), std::string::npos)
+                EXPECT_TRUE(sameKind || text.find(key) != std::string::npos)
                     << where << " = " << wrong.dump() << ": " << text;
             }
+            EXPECT_TRUE(faulted || sameKind) << where << " " << key << " = " << wrong.dump() << " was read";
         }
     };
     for (auto it = original.begin(); it != original.end(); ++it) {

@@ -203,10 +203,13 @@ TEST_P(RobotTemplatesTest, EffectsPlayWhenShownAndStopWhenHidden) {
 }
 
 TEST_P(RobotTemplatesTest, TheContentCheckFindsNothing) {
+    int checked = 0;
     for (auto& model : GetLoadedContent().robots) {
         if (model->values.robotId != GetParam()) continue;
         EXPECT_EQ(CheckRobotTemplates(*model), std::vector<std::string>{});
+        ++checked;
     }
+    EXPECT_EQ(checked, 1) << "models loaded with id " << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RobotTemplatesTest, ::testing::Values(0, 1, 2, 3));

@@ -51,14 +51,16 @@ private:
 class RenderWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "no display (run under xvfb-run)";
         WindowOptions options;
         options.width = 320;
         options.height = 240;
         options.title = "render test";
         options.vsync = false;
         window = Window::Open(options);
-        if (!window) GTEST_SKIP() << "no OpenGL 3.3 window";
+        // With a display present, a window that does not open is a fault, not a reason to skip.
+        ASSERT_NE(window, nullptr) << "no OpenGL 3.3 window on the display";
         render = std::make_unique<RenderSystem>(*window);
         engine.AddSystem(render.get());
         RenderSettings::current().fog = false;
