@@ -5,8 +5,12 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/math/Mathf.h"
 #include "platform/math/Quaternion.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/render/RenderRegistry.h"
+
+#include <cmath>
 
 namespace GamePlay {
 
@@ -26,10 +30,15 @@ void VisualSight::Initial(RobotBehaviour& robot) {
     outline->width = kLineWidth;
     outline->color = kLineColor;
     outline->positions.assign(kArcSegments + 3, Vector3::zero());
-    LateUpdate();
+    Redraw();
 }
 
 void VisualSight::LateUpdate() {
+    // Only the look: where no frame is drawn the outline waits.
+    if (RenderRegistry::current().drawn) Redraw();
+}
+
+void VisualSight::Redraw() {
     RobotBehaviour* robot = robot_.get();
     if (!robot || !outline || !robot->aimRoot) return;
     const Transform& aim = *robot->aimRoot;
@@ -40,9 +49,11 @@ void VisualSight::LateUpdate() {
     const float reach = RobotsConstantsCharacteristics::BulletRange;
     outline->positions.front() = origin;
     for (int i = 0; i <= kArcSegments; ++i) {
-        const float yaw = heading - half + robot->angleFieldOfView * static_cast<float>(i) / kArcSegments;
+        // Yaw turns clockwise seen from above, from +Z towards +X.
+        const float yaw = (heading - half + robot->angleFieldOfView * static_cast<float>(i) / kArcSegments) *
+                          Mathf::Deg2Rad;
         outline->positions[static_cast<size_t>(i) + 1] =
-            origin + Quaternion::Euler(0, yaw, 0) * Vector3::forward() * reach;
+            origin + Vector3(std::sin(yaw), 0, std::cos(yaw)) * reach;
     }
     outline->positions.back() = origin;
 }

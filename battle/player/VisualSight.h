@@ -1,8 +1,9 @@
 #pragma once
 // The aiming sight on the ground under the local robot: the robot's firing sector, `angleFieldOfView`
 // wide and the gun's reach (BulletRange) long, centred on the aim. It is drawn as an outline on the
-// ground (a line from the robot out to the reach, the arc, and back), redrawn every late frame as the robot
-// and its turret move. The radial image of the sector keeps its fill and scale for a picture of it.
+// ground (a line from the robot out to the reach, the arc, and back), redrawn every late frame of a drawn
+// picture as the robot and its turret move. The radial image of the sector keeps its fill and scale for a
+// picture of it.
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/math/Color.h"
@@ -34,6 +35,7 @@ protected:
     void LateUpdate() override;
 
 private:
+    void Redraw();
     Ref<RobotBehaviour> robot_;
 };
 

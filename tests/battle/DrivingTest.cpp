@@ -9,6 +9,7 @@
 #include "battle/robot/RobotController.h"
 #include "battle/robot/RobotsConstantsCharacteristics.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/render/RenderRegistry.h"
 
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/TouchSource.h"
@@ -263,6 +264,7 @@ TEST_F(DrivingTest, TheSightShowsTheFiringSectorAndTheAimPointFollowsTheTarget) 
 
     // What is drawn: an outline on the ground from the robot out to the gun's reach, round the arc of the
     // firing sector centred on the aim, and back; it turns with the turret.
+    RenderRegistry::current().drawn = true;  // as a window's renderer says
     for (float turret : {0.0f, 90.0f}) {
         SCOPED_TRACE(turret);
         robot->aimRoot->SetRotation(Quaternion::Euler(0, turret, 0));
