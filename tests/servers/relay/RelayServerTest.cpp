@@ -78,6 +78,34 @@ struct RawMember {
     }
 };
 
+std::unique_ptr<TcpStream> ControlSession(int port) {
+    NetAddress address;
+    std::string error;
+    NetAddress::Resolve("127.0.0.1", port, AddressFamily::IPv4, address, error);
+    auto s = std::make_unique<TcpStream>();
+    EXPECT_TRUE(s->Connect(address, AddressFamily::IPv4, 2000, error)) << error;
+    return s;
+}
+
+// Sends one line (none when empty) and reads up to the answer's end; "" when the relay closed first.
+std::string Ask(TcpStream& s, const std::string& line) {
+    if (!line.empty()) {
+        const std::string out = line + "\n";
+        s.Write(out.data(), out.size());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string in;
+    char buffer[4096];
+    while (in.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        PollEntry e{s.handle()};
+        PollSockets(std::span<PollEntry>(&e, 1), 100);
+        NetIo io = s.Read(buffer, sizeof(buffer));
+        if (io.status == NetStatus::Ok) in.append(buffer, io.bytes);
+        if (io.status == NetStatus::Closed || io.status == NetStatus::Error) break;
+    }
+    return in;
+}
+
 class RelayServerTest : public RelayFixture {};
 
 TEST_F(RelayServerTest, ThreeClientsAndTwoBotsGetIdsHostTeamsAndNames) {
@@ -351,52 +379,29 @@ TEST_F(RelayServerTest, ControlChannelWantsTheSecretThenCreatesRoomsAndReportsPa
     const std::string secret = "pa55-w0rd-for-tests";
     StartServer({}, secret);
     ASSERT_GT(server->controlPort(), 0);
-    NetAddress address;
-    std::string error;
-    NetAddress::Resolve("127.0.0.1", server->controlPort(), AddressFamily::IPv4, address, error);
-    auto session = [&]() {
-        auto s = std::make_unique<TcpStream>();
-        EXPECT_TRUE(s->Connect(address, AddressFamily::IPv4, 2000, error)) << error;
-        return s;
-    };
-    std::string pending;
-    auto ask = [&](TcpStream& s, const std::string& line) -> std::string {
-        const std::string out = line + "\n";
-        s.Write(out.data(), out.size());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        std::string in;
-        char buffer[4096];
-        while (in.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            PollEntry e{s.handle()};
-            PollSockets(std::span<PollEntry>(&e, 1), 100);
-            NetIo io = s.Read(buffer, sizeof(buffer));
-            if (io.status == NetStatus::Ok) in.append(buffer, io.bytes);
-            if (io.status == NetStatus::Closed) break;
-        }
-        return in;
-    };
+    auto session = [&]() { return ControlSession(server->controlPort()); };
 
     auto refused = session();
-    EXPECT_EQ(ask(*refused, R"({"op":"create_room","token":1,"size":2})"),
+    EXPECT_EQ(Ask(*refused, R"({"op":"create_room","token":1,"size":2})"),
               "{\"error\":\"not authenticated\",\"ok\":false}\n");
     auto wrong = session();
-    EXPECT_EQ(ask(*wrong, R"({"op":"auth","secret":"guess"})"),
+    EXPECT_EQ(Ask(*wrong, R"({"op":"auth","secret":"guess"})"),
               "{\"error\":\"not authenticated\",\"ok\":false}\n");
 
     auto backend = session();
-    EXPECT_EQ(ask(*backend, R"({"op":"auth","secret":")" + secret + R"("})"), "{\"ok\":true}\n");
-    EXPECT_EQ(ask(*backend, "not json"),
+    EXPECT_EQ(Ask(*backend, R"({"op":"auth","secret":")" + secret + R"("})"), "{\"ok\":true}\n");
+    EXPECT_EQ(Ask(*backend, "not json"),
               "{\"error\":\"a request is one JSON object with an \\\"op\\\"\",\"ok\":false}\n");
-    EXPECT_EQ(ask(*backend, R"({"op":"create_room","token":77,"size":17})"),
+    EXPECT_EQ(Ask(*backend, R"({"op":"create_room","token":77,"size":17})"),
               "{\"error\":\"a room has 1 to 16 members, not 17\",\"ok\":false}\n");
     EXPECT_EQ(
-        ask(*backend, R"({"op":"create_room","token":77,"size":3,"bots":1,"names":["Ann","Ben","Robo"]})"),
+        Ask(*backend, R"({"op":"create_room","token":77,"size":3,"bots":1,"names":["Ann","Ben","Robo"]})"),
         "{\"ok\":true}\n");
 
     TestClient& ann = Join(77);
     TestClient& ben = Join(77);
     EXPECT_EQ(ann.relay->players()[2].username, "Robo");
-    EXPECT_EQ(ask(*backend, R"({"op":"transaction","token":77,"player":1,"item":"resurrect"})"),
+    EXPECT_EQ(Ask(*backend, R"({"op":"transaction","token":77,"player":1,"item":"resurrect"})"),
               "{\"ok\":true}\n");
     ASSERT_TRUE(
         PumpUntil([&] { return !ann.events.empty() && ann.events.back() == "transaction 1 resurrect"; }));
@@ -407,21 +412,50 @@ TEST_F(RelayServerTest, ControlChannelWantsTheSecretThenCreatesRoomsAndReportsPa
     ASSERT_TRUE(PumpUntil([&] { return ben.finished == 1; }));
     std::string results;
     ASSERT_TRUE(PumpUntil([&] {
-        results = ask(*backend, R"({"op":"take_results"})");
+        results = Ask(*backend, R"({"op":"take_results"})");
         return results.find("\"token\":77") != std::string::npos;
     }));
     EXPECT_NE(results.find("\"team_won\":-1"), std::string::npos);
     EXPECT_NE(results.find("\"name\":\"Ben\""), std::string::npos);
 
     // A room the backend closes sends its members away.
-    EXPECT_EQ(ask(*backend, R"({"op":"create_room","token":78,"size":2})"), "{\"ok\":true}\n");
+    EXPECT_EQ(Ask(*backend, R"({"op":"create_room","token":78,"size":2})"), "{\"ok\":true}\n");
     TestClient& cid = Join(78);
-    EXPECT_EQ(ask(*backend, R"({"op":"close_room","token":78})"), "{\"ok\":true}\n");
+    EXPECT_EQ(Ask(*backend, R"({"op":"close_room","token":78})"), "{\"ok\":true}\n");
     ASSERT_TRUE(PumpUntil([&] { return cid.relay->disconnected(); }));
     EXPECT_EQ(cid.events.back(), "disconnect DC_ROOM_DESTROYED");
-    EXPECT_EQ(ask(*backend, R"({"op":"close_room","token":78})"),
+    EXPECT_EQ(Ask(*backend, R"({"op":"close_room","token":78})"),
               "{\"error\":\"no such room\",\"ok\":false}\n");
     for (const LogLine& line : log.Lines()) EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+}
+
+TEST_F(RelayServerTest, ControlSessionsThatDoNotAuthenticateOrFallSilentAreClosed) {
+    const std::string secret = "pa55-w0rd-for-tests";
+    const std::string auth = R"({"op":"auth","secret":")" + secret + R"("})";
+    StartServer({}, secret);
+    const int port = server->controlPort();
+    std::vector<std::unique_ptr<TcpStream>> idle;
+    for (size_t i = 0; i < ControlChannel::MaxSessions; ++i) idle.push_back(ControlSession(port));
+    // Every place is taken once a ninth session is turned away.
+    EXPECT_EQ(Ask(*ControlSession(port), auth), "");
+
+    clock.Advance(ControlChannel::AuthTimeoutMs + 1);
+    for (auto& s : idle) EXPECT_EQ(Ask(*s, ""), "");
+    auto backend = ControlSession(port);
+    EXPECT_EQ(Ask(*backend, auth), "{\"ok\":true}\n");
+    auto silent = ControlSession(port);
+    EXPECT_EQ(Ask(*silent, auth), "{\"ok\":true}\n");
+
+    // A line keeps a session open; a session without one for a minute is closed.
+    clock.Advance(ControlChannel::IdleTimeoutMs / 2);
+    EXPECT_EQ(Ask(*backend, R"({"op":"take_results"})"), "{\"ok\":true,\"results\":[]}\n");
+    clock.Advance(ControlChannel::IdleTimeoutMs / 2 + 1);
+    EXPECT_EQ(Ask(*silent, ""), "");
+    EXPECT_EQ(Ask(*backend, R"({"op":"take_results"})"), "{\"ok\":true,\"results\":[]}\n");
+    EXPECT_EQ(log.CountContaining("Control session from 127.0.0.1"),
+              static_cast<int>(ControlChannel::MaxSessions) + 2);
+    EXPECT_EQ(log.CountContaining("closed: not authenticated for 5 s"),
+              static_cast<int>(ControlChannel::MaxSessions));
 }
 
 }  // namespace
