@@ -73,8 +73,9 @@ struct RelayStats {
     std::atomic<uint64_t> droppedNotHost{0};     // host-only methods from a non-host, and the reverse
     std::atomic<uint64_t> droppedNoReceiver{0};  // receiver id outside the room, a bot or not connected
     std::atomic<uint64_t> droppedUnsupported{0};
-    std::atomic<uint64_t> droppedRoomFull{0};
-    std::atomic<uint64_t> badFrames{0};  // stream framing lost; the stream was closed
+    std::atomic<uint64_t> droppedRoomFull{0};     // also: too many handshakes pending for the room or source
+    std::atomic<uint64_t> droppedRateLimited{0};  // connect requests over their source's rate
+    std::atomic<uint64_t> badFrames{0};           // stream framing lost; the stream was closed
     std::atomic<uint64_t> rejectedStreams{0};
 
     uint64_t Dropped() const;
@@ -87,7 +88,15 @@ public:
     static constexpr int32_t KeepaliveMs = 1000;        // datagram to each member at least this often
     static constexpr int32_t HandshakeTimeoutMs = 5000;
     static constexpr int32_t RoomIdleMs = 10 * 60 * 1000;  // a non-persistent room with nobody in it closes
-    static constexpr size_t MaxPending = 256;
+    static constexpr size_t MaxPending = 256;              // handshakes pending, in all
+    static constexpr size_t MaxPendingPerRoom = 32;
+    static constexpr size_t MaxPendingPerSource = 16;  // one address: players behind one router
+    // Connect requests per source address (its port aside): a bucket of RequestBurst refilled at
+    // RequestsPerSecond. A request over it gets no answer, so rooms cannot be found by guessing fast.
+    static constexpr int32_t RequestsPerSecond = 8;
+    static constexpr int32_t RequestBurst = 32;
+    static constexpr size_t MaxSources =
+        4096;  // sources remembered; one whose bucket is full again is forgotten
     static constexpr size_t MaxUnboundStreams = 64;
     static constexpr size_t MaxKeptResults = 1024;
 
@@ -137,6 +146,7 @@ private:
     };
     struct Pending {
         NetAddress from;
+        NetAddress source;  // `from` without its port
         int32_t token = 0;
         int32_t challenge = 0;
         int32_t created = 0;
@@ -150,6 +160,10 @@ private:
         int slot = -1;
         int32_t opened = 0;
     };
+    struct Source {
+        int32_t tokens = 0;  // thousandths of a request
+        int32_t refilled = 0;
+    };
     struct Binding {
         Room* room;
         int slot;
@@ -159,6 +173,7 @@ private:
     void HandleMessage(const NetAddress* from, StreamId stream, const uint8_t* msg, size_t size);
     void HandleMember(Room& room, int slot, uint8_t method, const uint8_t* payload, size_t size);
     void HandleConnectRequest(const NetAddress& from, int32_t token);
+    bool TakeRequest(const NetAddress& source);
     void HandleConfirm(const NetAddress* from, StreamId stream, int32_t token, const uint8_t* payload,
                        size_t size);
     void Join(Room& room, const Pending& pending, StreamId stream);
@@ -195,6 +210,7 @@ private:
     std::unordered_map<StreamId, Stream> streams_;
     std::unordered_set<int32_t> authTokens_;
     std::vector<Pending> pending_;
+    std::unordered_map<NetAddress, Source, NetAddressHash> sources_;
     // One message under construction: 4 bytes for a stream length, then the datagram layout.
     std::array<uint8_t, 4 + RelayWire::RC_MaxSize> scratch_{};
     int32_t lastTick_ = 0;

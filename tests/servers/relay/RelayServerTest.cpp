@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -104,6 +106,117 @@ std::string Ask(TcpStream& s, const std::string& line) {
         if (io.status == NetStatus::Closed || io.status == NetStatus::Error) break;
     }
     return in;
+}
+
+// The room logic without sockets: datagrams from made-up addresses, the answers kept per address.
+struct CoreHarness final : RelayOutput {
+    ManualRelayClock clock;
+    std::unordered_map<NetAddress, std::vector<Bytes>, NetAddressHash> sent;
+    RelayCore core{*this, clock, 99};
+
+    void SendDatagram(const NetAddress& to, const uint8_t* data, size_t size) override {
+        sent[to].emplace_back(data, data + size);
+    }
+    void SendFrame(StreamId, const uint8_t*, size_t) override {}
+    void CloseStream(StreamId) override {}
+
+    static NetAddress At(const std::string& host, int port) {
+        NetAddress a;
+        std::string error;
+        NetAddress::Resolve(host, port, AddressFamily::IPv4, a, error);
+        return a;
+    }
+    void Send(const NetAddress& from, const Bytes& b) { core.OnDatagram(from, b.data(), b.size()); }
+    // The last answer to `to` with this response code, taken out of what was sent to it.
+    std::optional<Bytes> Take(const NetAddress& to, ResponseCodes code) {
+        std::optional<Bytes> found;
+        for (const Bytes& b : sent[to]) {
+            if (b.size() >= 5 && b[4] == static_cast<uint8_t>(code)) found = b;
+        }
+        sent.erase(to);
+        return found;
+    }
+    // The whole handshake by datagram; the member's auth token, or 0.
+    int32_t Join(const NetAddress& from, int32_t token) {
+        Send(from, Cr(token, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+        auto response = Take(from, ResponseCodes::RC_CONNECT_RESPONSE);
+        if (!response) return 0;
+        Bytes confirm(4, 0);
+        Bytes body = Cr(token, MethodCodes::CR_CONNECT_CONFIRM, [&](WireWriter& w) {
+            w.WriteInt(0);
+            w.WriteInt(RelayWire::GetI32(response->data() + 9));
+        });
+        confirm.insert(confirm.end(), body.begin(), body.end());
+        Send(from, confirm);
+        auto confirmed = Take(from, ResponseCodes::RC_CONNECT_CONFIRMED);
+        return confirmed ? RelayWire::GetI32(confirmed->data() + 8) : 0;
+    }
+    void AddRoom(int32_t token, int size) {
+        RoomSpec spec;
+        spec.token = token;
+        spec.size = size;
+        std::string error;
+        core.CreateRoom(spec, error);
+    }
+};
+
+TEST(RelayCoreTest, AFloodOfConnectRequestsForOneRoomLeavesTheOtherRoomsOpen) {
+    struct Case {
+        const char* name;
+        std::function<NetAddress(int)> flooder;  // the address of the i-th request
+    } cases[] = {
+        {"one address", [](int i) { return CoreHarness::At("10.0.0.1", 1000 + i); }},
+        {"many addresses",
+         [](int i) {
+             return CoreHarness::At("10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200), 1000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreHarness h;
+        h.AddRoom(1, 16);
+        h.AddRoom(2, 16);
+        for (int i = 0; i < 260; ++i) {
+            h.Send(c.flooder(i),
+                   Cr(1, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+            h.clock.Advance(19);
+        }
+        EXPECT_NE(h.Join(CoreHarness::At("10.9.9.9", 2000), 2), 0);
+    }
+}
+
+TEST(RelayCoreTest, SixteenPlayersBehindOneAddressJoinAtOnce) {
+    CoreHarness h;
+    h.AddRoom(1, 16);
+    for (int i = 0; i < 16; ++i) {
+        const NetAddress player = CoreHarness::At("192.168.1.10", 40000 + i);
+        h.Send(player, Cr(1, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+    }
+    for (int i = 0; i < 16; ++i) EXPECT_NE(h.Join(CoreHarness::At("192.168.1.10", 40000 + i), 1), 0) << i;
+    EXPECT_EQ(h.core.stats().joined, 16u);
+}
+
+TEST(RelayCoreTest, GuessingRoomTokensIsThrottledPerAddress) {
+    CoreHarness h;
+    h.AddRoom(1, 2);
+    auto guesses = [&](int from) {
+        int answers = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const NetAddress guesser = CoreHarness::At("10.0.0.7", 1000 + i % 50);
+            h.Send(guesser,
+                   Cr(from + i, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+            answers += h.Take(guesser, ResponseCodes::RC_DISCONNECTED) ? 1 : 0;
+        }
+        return answers;
+    };
+    EXPECT_EQ(guesses(100), RelayCore::RequestBurst);
+    h.clock.Advance(1000);
+    h.core.Tick();
+    EXPECT_EQ(guesses(5000), RelayCore::RequestsPerSecond);
+    EXPECT_EQ(h.core.stats().droppedRateLimited,
+              2000u - RelayCore::RequestBurst - RelayCore::RequestsPerSecond);
+    // Another address is not held back by this one.
+    EXPECT_NE(h.Join(CoreHarness::At("10.0.0.8", 1000), 1), 0);
 }
 
 class RelayServerTest : public RelayFixture {};
