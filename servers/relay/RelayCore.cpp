@@ -32,7 +32,8 @@ NetAddress SourceOf(const NetAddress& from) {
 
 uint64_t RelayStats::Dropped() const {
     return droppedShort + droppedOversized + droppedBadMagic + droppedBadToken + droppedUnknown +
-           droppedNotHost + droppedNoReceiver + droppedUnsupported + droppedRoomFull + droppedRateLimited;
+           droppedNotHost + droppedNoReceiver + droppedUnsupported + droppedRoomFull + droppedRateLimited +
+           droppedOverBudget;
 }
 
 RelayCore::RelayCore(RelayOutput& output, const RelayClock& clock, uint64_t seed)
@@ -406,6 +407,10 @@ void RelayCore::Join(Room& room, const Pending& pending, StreamId stream) {
     m.stream = stream;
     m.lastHeard = Now();
     m.lastDatagramSent = Now();
+    m.budget = ForwardBurstBytes;
+    m.budgetRefilled = Now();
+    m.overBudget = 0;
+    m.overBudgetLogged = Now() - OverBudgetLogMs;
     m.flags = 0;
     endpoints_[pending.from] = Binding{&room, slot};
     if (stream != 0) {
@@ -424,6 +429,27 @@ void RelayCore::Join(Room& room, const Pending& pending, StreamId stream) {
     SendConfirmed(room, slot);
     // The newcomer too: its own count of connected members comes only from this message.
     SendPlayerConnection(room, -1);
+}
+
+bool RelayCore::Spend(Member& m, int slot, size_t bytes) {
+    const int32_t now = Now();
+    const int64_t refill =
+        static_cast<int64_t>(std::max(0, Elapsed(now, m.budgetRefilled))) * ForwardBytesPerSecond / 1000;
+    m.budget = static_cast<int32_t>(std::min<int64_t>(ForwardBurstBytes, m.budget + refill));
+    m.budgetRefilled = now;
+    if (static_cast<size_t>(m.budget) >= bytes) {
+        m.budget -= static_cast<int32_t>(bytes);
+        return true;
+    }
+    ++stats_.droppedOverBudget;
+    ++m.overBudget;
+    if (Elapsed(now, m.overBudgetLogged) >= OverBudgetLogMs) {
+        Debug::LogWarning("Member {} sends more than {} KiB/s: {} messages dropped.", slot,
+                          ForwardBytesPerSecond / 1024, m.overBudget);
+        m.overBudget = 0;
+        m.overBudgetLogged = now;
+    }
+    return false;
 }
 
 void RelayCore::Leave(Room& room, int slot, bool timedOut) {
@@ -478,6 +504,7 @@ void RelayCore::HandleMember(Room& room, int slot, uint8_t method, const uint8_t
                 ++stats_.droppedNotHost;
                 return;
             }
+            if (!Spend(self, slot, RelayWire::CR_MinSize + size)) return;
             uint8_t* p = Begin(stable ? ResponseCodes::RC_CS_MESSAGE_STABLE : ResponseCodes::RC_CS_MESSAGE);
             PutU16(p, static_cast<uint16_t>(slot));
             std::memcpy(p + 2, payload, size);

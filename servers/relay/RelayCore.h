@@ -75,6 +75,7 @@ struct RelayStats {
     std::atomic<uint64_t> droppedUnsupported{0};
     std::atomic<uint64_t> droppedRoomFull{0};     // also: too many handshakes pending for the room or source
     std::atomic<uint64_t> droppedRateLimited{0};  // connect requests over their source's rate
+    std::atomic<uint64_t> droppedOverBudget{0};   // a member's messages to the host over its budget
     std::atomic<uint64_t> badFrames{0};           // stream framing lost; the stream was closed
     std::atomic<uint64_t> rejectedStreams{0};
 
@@ -97,6 +98,11 @@ public:
     static constexpr int32_t RequestBurst = 32;
     static constexpr size_t MaxSources =
         4096;  // sources remembered; one whose bucket is full again is forgotten
+    // What a non-host member may send the host: a bucket of bytes (whole messages as received), so
+    // that one member cannot bury the host's stream. A robot's state every 20 ms is far below it.
+    static constexpr int32_t ForwardBytesPerSecond = 256 * 1024;
+    static constexpr int32_t ForwardBurstBytes = 64 * 1024;
+    static constexpr int32_t OverBudgetLogMs = 1000;  // one log line per member at most this often
     static constexpr size_t MaxUnboundStreams = 64;
     static constexpr size_t MaxKeptResults = 1024;
 
@@ -137,6 +143,10 @@ private:
         StreamId stream = 0;
         int32_t lastHeard = 0;
         int32_t lastDatagramSent = 0;
+        int32_t budget = 0;  // bytes it may still send the host
+        int32_t budgetRefilled = 0;
+        uint32_t overBudget = 0;  // messages dropped since the last log line about them
+        int32_t overBudgetLogged = 0;
     };
     struct Room {
         RoomSpec spec;
@@ -177,6 +187,7 @@ private:
     void HandleConfirm(const NetAddress* from, StreamId stream, int32_t token, const uint8_t* payload,
                        size_t size);
     void Join(Room& room, const Pending& pending, StreamId stream);
+    bool Spend(Member& m, int slot, size_t bytes);
     void Leave(Room& room, int slot, bool timedOut);
     void FinishGame(Room& room, const uint8_t* payload);
     void RemoveRoom(Room& room, DisconnectReasons reason);

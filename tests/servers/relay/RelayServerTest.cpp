@@ -219,6 +219,50 @@ TEST(RelayCoreTest, GuessingRoomTokensIsThrottledPerAddress) {
     EXPECT_NE(h.Join(CoreHarness::At("10.0.0.8", 1000), 1), 0);
 }
 
+TEST(RelayCoreTest, AMemberOverItsBudgetLosesOnlyItsOwnTraffic) {
+    LogCapture log;
+    CoreHarness h;
+    h.AddRoom(1, 3);
+    const NetAddress host = CoreHarness::At("10.0.0.1", 1000), flooder = CoreHarness::At("10.0.0.2", 1000),
+                     other = CoreHarness::At("10.0.0.3", 1000);
+    const int32_t hostAuth = h.Join(host, 1), flooderAuth = h.Join(flooder, 1), otherAuth = h.Join(other, 1);
+    ASSERT_TRUE(hostAuth != 0 && flooderAuth != 0 && otherAuth != 0);
+    const Bytes big = Cr(flooderAuth, MethodCodes::CR_CS_RELAY_STABLE, [](WireWriter& w) {
+        for (int i = 0; i < 900; ++i) w.WriteByte(static_cast<uint8_t>(i));
+    });
+    auto flood = [&] {
+        for (int i = 0; i < 1000; ++i) h.Send(flooder, big);
+        h.Send(other, Cr(otherAuth, MethodCodes::CR_CS_RELAY, [](WireWriter& w) { w.WriteByte(7); }));
+        h.Send(host, Cr(hostAuth, MethodCodes::CR_SC_BROADCAST, [](WireWriter& w) { w.WriteByte(8); }));
+        size_t fromFlooder = 0, fromOther = 0;
+        for (const Bytes& b : h.sent[host]) {
+            fromFlooder += b[4] == static_cast<uint8_t>(ResponseCodes::RC_CS_MESSAGE_STABLE) ? 1 : 0;
+            fromOther += b[4] == static_cast<uint8_t>(ResponseCodes::RC_CS_MESSAGE) ? 1 : 0;
+        }
+        // The host's own traffic is not held back either.
+        EXPECT_TRUE(h.Take(flooder, ResponseCodes::RC_SC_MESSAGE));
+        EXPECT_TRUE(h.Take(other, ResponseCodes::RC_SC_MESSAGE));
+        h.sent.erase(host);
+        EXPECT_EQ(fromOther, 1u);
+        return fromFlooder;
+    };
+    // A burst, then what 100 ms bring on top of the burst's remainder, then a burst again.
+    const size_t perMessage = big.size();
+    const size_t first = flood();
+    EXPECT_EQ(first, RelayCore::ForwardBurstBytes / perMessage);
+    EXPECT_EQ(log.CountContaining("Member 1 sends more than 256 KiB/s"), 1);
+    h.clock.Advance(100);
+    const size_t second = flood();
+    EXPECT_EQ(second, (RelayCore::ForwardBytesPerSecond / 10 + RelayCore::ForwardBurstBytes % perMessage) /
+                          perMessage);
+    EXPECT_EQ(log.CountContaining("Member 1 sends more than 256 KiB/s"), 1);
+    h.clock.Advance(RelayCore::OverBudgetLogMs);
+    const size_t third = flood();
+    EXPECT_EQ(third, RelayCore::ForwardBurstBytes / perMessage);
+    EXPECT_EQ(log.CountContaining("Member 1 sends more than 256 KiB/s"), 2);
+    EXPECT_EQ(h.core.stats().droppedOverBudget, 3000u - first - second - third);
+}
+
 class RelayServerTest : public RelayFixture {};
 
 TEST_F(RelayServerTest, ThreeClientsAndTwoBotsGetIdsHostTeamsAndNames) {
