@@ -96,8 +96,8 @@ public:
     // RequestsPerSecond. A request over it gets no answer, so rooms cannot be found by guessing fast.
     static constexpr int32_t RequestsPerSecond = 8;
     static constexpr int32_t RequestBurst = 32;
-    static constexpr size_t MaxSources =
-        4096;  // sources remembered; one whose bucket is full again is forgotten
+    // Sources remembered; one whose bucket is full again is forgotten.
+    static constexpr size_t MaxSources = 4096;
     // What a non-host member may send the host: a bucket of bytes (whole messages as received), so
     // that one member cannot bury the host's stream. A robot's state every 20 ms is far below it.
     static constexpr int32_t ForwardBytesPerSecond = 256 * 1024;
