@@ -45,8 +45,8 @@ json Results(std::vector<RoomResult> results) {
 }
 }  // namespace
 
-ControlChannel::ControlChannel(RelayCore& core, std::string secret)
-    : core_(core), secret_(std::move(secret)) {}
+ControlChannel::ControlChannel(RelayCore& core, const RelayClock& clock, std::string secret)
+    : core_(core), clock_(clock), secret_(std::move(secret)) {}
 
 bool ControlChannel::Listen(const NetAddress& address, std::string& error) {
     return listener_.Listen(address, error);
@@ -142,6 +142,8 @@ void ControlChannel::Service() {
         }
         auto s = std::make_unique<Session>();
         s->stream = std::move(accepted);
+        s->peer = peer;
+        s->lastLine = clock_.NowMs();
         sessions_.push_back(std::move(s));
     }
     char buffer[4096];
@@ -162,6 +164,7 @@ void ControlChannel::Service() {
                     Handle(std::string_view(s->input).substr(0, nl), s->authenticated, close);
                 answer += '\n';
                 s->input.erase(0, nl + 1);
+                s->lastLine = clock_.NowMs();
                 if (!s->stream.Write(answer.data(), answer.size())) close = true;
                 s->closing = close;
             }
@@ -172,6 +175,20 @@ void ControlChannel::Service() {
     }
     std::erase_if(sessions_, [](const std::unique_ptr<Session>& s) {
         if (!s->closing) return false;
+        s->stream.Flush();
+        return true;
+    });
+}
+
+void ControlChannel::Expire() {
+    const int32_t now = clock_.NowMs();
+    std::erase_if(sessions_, [&](const std::unique_ptr<Session>& s) {
+        const int32_t silent =
+            static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(s->lastLine));
+        if (silent <= (s->authenticated ? IdleTimeoutMs : AuthTimeoutMs)) return false;
+        Debug::LogWarning("Control session from {} closed: {} for {} s.", s->peer.ToString(),
+                          s->authenticated ? "no request" : "not authenticated",
+                          (s->authenticated ? IdleTimeoutMs : AuthTimeoutMs) / 1000);
         s->stream.Flush();
         return true;
     });

@@ -2,6 +2,8 @@
 
 #include "platform/core/Log.h"
 
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,11 +19,21 @@ bool IsStable(uint8_t method) {
            method == static_cast<uint8_t>(MethodCodes::CR_SC_RELAY_STABLE) ||
            method == static_cast<uint8_t>(MethodCodes::CR_SC_BROADCAST_STABLE);
 }
+
+// The address without its port: every socket of one machine counts as one source.
+NetAddress SourceOf(const NetAddress& from) {
+    sockaddr_storage raw{};
+    std::memcpy(&raw, from.data(), std::min<size_t>(from.size(), sizeof(raw)));
+    if (raw.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(raw).sin_port = 0;
+    if (raw.ss_family == AF_INET6) reinterpret_cast<sockaddr_in6&>(raw).sin6_port = 0;
+    return NetAddress::FromRaw(reinterpret_cast<const sockaddr*>(&raw), from.size());
+}
 }  // namespace
 
 uint64_t RelayStats::Dropped() const {
     return droppedShort + droppedOversized + droppedBadMagic + droppedBadToken + droppedUnknown +
-           droppedNotHost + droppedNoReceiver + droppedUnsupported + droppedRoomFull;
+           droppedNotHost + droppedNoReceiver + droppedUnsupported + droppedRoomFull + droppedRateLimited +
+           droppedOverBudget;
 }
 
 RelayCore::RelayCore(RelayOutput& output, const RelayClock& clock, uint64_t seed)
@@ -268,7 +280,29 @@ int RelayCore::FreeSlot(Room& room) {
     return -1;
 }
 
+bool RelayCore::TakeRequest(const NetAddress& source) {
+    constexpr int32_t kFull = RequestBurst * 1000;
+    const int32_t now = Now();
+    auto it = sources_.find(source);
+    if (it == sources_.end()) {
+        if (sources_.size() >= MaxSources) return false;
+        it = sources_.emplace(source, Source{kFull, now}).first;
+    }
+    Source& s = it->second;
+    const int64_t refill = static_cast<int64_t>(std::max(0, Elapsed(now, s.refilled))) * RequestsPerSecond;
+    s.tokens = static_cast<int32_t>(std::min<int64_t>(kFull, s.tokens + refill));
+    s.refilled = now;
+    if (s.tokens < 1000) return false;
+    s.tokens -= 1000;
+    return true;
+}
+
 void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token) {
+    const NetAddress source = SourceOf(from);
+    if (!TakeRequest(source)) {
+        ++stats_.droppedRateLimited;
+        return;
+    }
     auto roomIt = rooms_.find(token);
     if (roomIt == rooms_.end()) {
         ++stats_.droppedUnknown;
@@ -276,6 +310,25 @@ void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token) {
         return;
     }
     Room& room = *roomIt->second;
+    auto it =
+        std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.from == from; });
+    // A request for another room starts over, so that it counts against that room.
+    if (it != pending_.end() && it->token != token) {
+        pending_.erase(it);
+        it = pending_.end();
+    }
+    if (it == pending_.end()) {
+        size_t forRoom = 0, forSource = 0;
+        for (const Pending& p : pending_) {
+            forRoom += p.token == token ? 1 : 0;
+            forSource += p.source == source ? 1 : 0;
+        }
+        if (pending_.size() >= MaxPending || forRoom >= MaxPendingPerRoom ||
+            forSource >= MaxPendingPerSource) {
+            ++stats_.droppedRoomFull;
+            return;
+        }
+    }
     if (FreeSlot(room) < 0) {
         // A player whose link broke may be coming back before its old entry timed out.
         const int humans = room.spec.size - room.spec.bots;
@@ -294,15 +347,10 @@ void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token) {
         }
         Leave(room, silent, true);
     }
-    auto it =
-        std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.from == from; });
     if (it == pending_.end()) {
-        if (pending_.size() >= MaxPending) {
-            ++stats_.droppedRoomFull;
-            return;
-        }
         Pending p;
         p.from = from;
+        p.source = source;
         p.challenge = static_cast<int32_t>(random_() & 0x7FFFFFFF) | 1;
         pending_.push_back(p);
         it = pending_.end() - 1;
@@ -359,6 +407,10 @@ void RelayCore::Join(Room& room, const Pending& pending, StreamId stream) {
     m.stream = stream;
     m.lastHeard = Now();
     m.lastDatagramSent = Now();
+    m.budget = ForwardBurstBytes;
+    m.budgetRefilled = Now();
+    m.overBudget = 0;
+    m.overBudgetLogged = Now() - OverBudgetLogMs;
     m.flags = 0;
     endpoints_[pending.from] = Binding{&room, slot};
     if (stream != 0) {
@@ -377,6 +429,27 @@ void RelayCore::Join(Room& room, const Pending& pending, StreamId stream) {
     SendConfirmed(room, slot);
     // The newcomer too: its own count of connected members comes only from this message.
     SendPlayerConnection(room, -1);
+}
+
+bool RelayCore::Spend(Member& m, int slot, size_t bytes) {
+    const int32_t now = Now();
+    const int64_t refill =
+        static_cast<int64_t>(std::max(0, Elapsed(now, m.budgetRefilled))) * ForwardBytesPerSecond / 1000;
+    m.budget = static_cast<int32_t>(std::min<int64_t>(ForwardBurstBytes, m.budget + refill));
+    m.budgetRefilled = now;
+    if (static_cast<size_t>(m.budget) >= bytes) {
+        m.budget -= static_cast<int32_t>(bytes);
+        return true;
+    }
+    ++stats_.droppedOverBudget;
+    ++m.overBudget;
+    if (Elapsed(now, m.overBudgetLogged) >= OverBudgetLogMs) {
+        Debug::LogWarning("Member {} sends more than {} KiB/s: {} messages dropped.", slot,
+                          ForwardBytesPerSecond / 1024, m.overBudget);
+        m.overBudget = 0;
+        m.overBudgetLogged = now;
+    }
+    return false;
 }
 
 void RelayCore::Leave(Room& room, int slot, bool timedOut) {
@@ -431,6 +504,7 @@ void RelayCore::HandleMember(Room& room, int slot, uint8_t method, const uint8_t
                 ++stats_.droppedNotHost;
                 return;
             }
+            if (!Spend(self, slot, RelayWire::CR_MinSize + size)) return;
             uint8_t* p = Begin(stable ? ResponseCodes::RC_CS_MESSAGE_STABLE : ResponseCodes::RC_CS_MESSAGE);
             PutU16(p, static_cast<uint16_t>(slot));
             std::memcpy(p + 2, payload, size);
@@ -605,6 +679,11 @@ void RelayCore::Tick() {
     if (Elapsed(now, lastTick_) < 50) return;
     lastTick_ = now;
     std::erase_if(pending_, [&](const Pending& p) { return Elapsed(now, p.created) > HandshakeTimeoutMs; });
+    std::erase_if(sources_, [&](const auto& entry) {
+        const Source& s = entry.second;
+        return static_cast<int64_t>(Elapsed(now, s.refilled)) * RequestsPerSecond + s.tokens >=
+               RequestBurst * 1000;
+    });
     std::vector<StreamId> stale;
     for (auto& [id, s] : streams_) {
         if (s.room == nullptr && Elapsed(now, s.opened) > HandshakeTimeoutMs) stale.push_back(id);

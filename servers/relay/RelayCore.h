@@ -73,8 +73,10 @@ struct RelayStats {
     std::atomic<uint64_t> droppedNotHost{0};     // host-only methods from a non-host, and the reverse
     std::atomic<uint64_t> droppedNoReceiver{0};  // receiver id outside the room, a bot or not connected
     std::atomic<uint64_t> droppedUnsupported{0};
-    std::atomic<uint64_t> droppedRoomFull{0};
-    std::atomic<uint64_t> badFrames{0};  // stream framing lost; the stream was closed
+    std::atomic<uint64_t> droppedRoomFull{0};     // also: too many handshakes pending for the room or source
+    std::atomic<uint64_t> droppedRateLimited{0};  // connect requests over their source's rate
+    std::atomic<uint64_t> droppedOverBudget{0};   // a member's messages to the host over its budget
+    std::atomic<uint64_t> badFrames{0};           // stream framing lost; the stream was closed
     std::atomic<uint64_t> rejectedStreams{0};
 
     uint64_t Dropped() const;
@@ -87,7 +89,20 @@ public:
     static constexpr int32_t KeepaliveMs = 1000;        // datagram to each member at least this often
     static constexpr int32_t HandshakeTimeoutMs = 5000;
     static constexpr int32_t RoomIdleMs = 10 * 60 * 1000;  // a non-persistent room with nobody in it closes
-    static constexpr size_t MaxPending = 256;
+    static constexpr size_t MaxPending = 256;              // handshakes pending, in all
+    static constexpr size_t MaxPendingPerRoom = 32;
+    static constexpr size_t MaxPendingPerSource = 16;  // one address: players behind one router
+    // Connect requests per source address (its port aside): a bucket of RequestBurst refilled at
+    // RequestsPerSecond. A request over it gets no answer, so rooms cannot be found by guessing fast.
+    static constexpr int32_t RequestsPerSecond = 8;
+    static constexpr int32_t RequestBurst = 32;
+    // Sources remembered; one whose bucket is full again is forgotten.
+    static constexpr size_t MaxSources = 4096;
+    // What a non-host member may send the host: a bucket of bytes (whole messages as received), so
+    // that one member cannot bury the host's stream. A robot's state every 20 ms is far below it.
+    static constexpr int32_t ForwardBytesPerSecond = 256 * 1024;
+    static constexpr int32_t ForwardBurstBytes = 64 * 1024;
+    static constexpr int32_t OverBudgetLogMs = 1000;  // one log line per member at most this often
     static constexpr size_t MaxUnboundStreams = 64;
     static constexpr size_t MaxKeptResults = 1024;
 
@@ -128,6 +143,10 @@ private:
         StreamId stream = 0;
         int32_t lastHeard = 0;
         int32_t lastDatagramSent = 0;
+        int32_t budget = 0;  // bytes it may still send the host
+        int32_t budgetRefilled = 0;
+        uint32_t overBudget = 0;  // messages dropped since the last log line about them
+        int32_t overBudgetLogged = 0;
     };
     struct Room {
         RoomSpec spec;
@@ -137,6 +156,7 @@ private:
     };
     struct Pending {
         NetAddress from;
+        NetAddress source;  // `from` without its port
         int32_t token = 0;
         int32_t challenge = 0;
         int32_t created = 0;
@@ -150,6 +170,10 @@ private:
         int slot = -1;
         int32_t opened = 0;
     };
+    struct Source {
+        int32_t tokens = 0;  // thousandths of a request
+        int32_t refilled = 0;
+    };
     struct Binding {
         Room* room;
         int slot;
@@ -159,9 +183,11 @@ private:
     void HandleMessage(const NetAddress* from, StreamId stream, const uint8_t* msg, size_t size);
     void HandleMember(Room& room, int slot, uint8_t method, const uint8_t* payload, size_t size);
     void HandleConnectRequest(const NetAddress& from, int32_t token);
+    bool TakeRequest(const NetAddress& source);
     void HandleConfirm(const NetAddress* from, StreamId stream, int32_t token, const uint8_t* payload,
                        size_t size);
     void Join(Room& room, const Pending& pending, StreamId stream);
+    bool Spend(Member& m, int slot, size_t bytes);
     void Leave(Room& room, int slot, bool timedOut);
     void FinishGame(Room& room, const uint8_t* payload);
     void RemoveRoom(Room& room, DisconnectReasons reason);
@@ -195,6 +221,7 @@ private:
     std::unordered_map<StreamId, Stream> streams_;
     std::unordered_set<int32_t> authTokens_;
     std::vector<Pending> pending_;
+    std::unordered_map<NetAddress, Source, NetAddressHash> sources_;
     // One message under construction: 4 bytes for a stream length, then the datagram layout.
     std::array<uint8_t, 4 + RelayWire::RC_MaxSize> scratch_{};
     int32_t lastTick_ = 0;

@@ -51,7 +51,7 @@ bool RelayServer::Open(const RelayServerOptions& options, std::string& error) {
                                  error)) {
             return false;
         }
-        control_ = std::make_unique<ControlChannel>(core_, options.controlSecret);
+        control_ = std::make_unique<ControlChannel>(core_, clock_, options.controlSecret);
         if (!control_->Listen(controlAddress, error)) {
             error =
                 fmt::format("cannot open the control channel on {}: {}", controlAddress.ToString(), error);
@@ -148,6 +148,7 @@ void RelayServer::RunOnce(int timeoutMs) {
     for (size_t i = controlFirst; i < poll_.size(); ++i)
         controlActive |= poll_[i].readable || poll_[i].writable;
     if (control_ && controlActive) control_->Service();
+    if (control_) control_->Expire();
     core_.Tick();
 
     for (StreamId id : failed_) {

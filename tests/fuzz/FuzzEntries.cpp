@@ -253,7 +253,7 @@ void FuzzRelayControl(const uint8_t* data, size_t size) {
     ManualRelayClock clock;
     FuzzOutput out;
     RelayCore core(out, clock, 7);
-    ControlChannel control(core, "fuzz-secret");
+    ControlChannel control(core, clock, "fuzz-secret");
     std::string_view text(reinterpret_cast<const char*>(data), size);
     bool authenticated = !text.empty() && text[0] == '!';
     size_t start = 0;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -77,6 +79,189 @@ struct RawMember {
         return true;
     }
 };
+
+std::unique_ptr<TcpStream> ControlSession(int port) {
+    NetAddress address;
+    std::string error;
+    NetAddress::Resolve("127.0.0.1", port, AddressFamily::IPv4, address, error);
+    auto s = std::make_unique<TcpStream>();
+    EXPECT_TRUE(s->Connect(address, AddressFamily::IPv4, 2000, error)) << error;
+    return s;
+}
+
+// Sends one line (none when empty) and reads up to the answer's end; "" when the relay closed first.
+std::string Ask(TcpStream& s, const std::string& line) {
+    if (!line.empty()) {
+        const std::string out = line + "\n";
+        s.Write(out.data(), out.size());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string in;
+    char buffer[4096];
+    while (in.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        PollEntry e{s.handle()};
+        PollSockets(std::span<PollEntry>(&e, 1), 100);
+        NetIo io = s.Read(buffer, sizeof(buffer));
+        if (io.status == NetStatus::Ok) in.append(buffer, io.bytes);
+        if (io.status == NetStatus::Closed || io.status == NetStatus::Error) break;
+    }
+    return in;
+}
+
+// The room logic without sockets: datagrams from made-up addresses, the answers kept per address.
+struct CoreHarness final : RelayOutput {
+    ManualRelayClock clock;
+    std::unordered_map<NetAddress, std::vector<Bytes>, NetAddressHash> sent;
+    RelayCore core{*this, clock, 99};
+
+    void SendDatagram(const NetAddress& to, const uint8_t* data, size_t size) override {
+        sent[to].emplace_back(data, data + size);
+    }
+    void SendFrame(StreamId, const uint8_t*, size_t) override {}
+    void CloseStream(StreamId) override {}
+
+    static NetAddress At(const std::string& host, int port) {
+        NetAddress a;
+        std::string error;
+        NetAddress::Resolve(host, port, AddressFamily::IPv4, a, error);
+        return a;
+    }
+    void Send(const NetAddress& from, const Bytes& b) { core.OnDatagram(from, b.data(), b.size()); }
+    // The last answer to `to` with this response code, taken out of what was sent to it.
+    std::optional<Bytes> Take(const NetAddress& to, ResponseCodes code) {
+        std::optional<Bytes> found;
+        for (const Bytes& b : sent[to]) {
+            if (b.size() >= 5 && b[4] == static_cast<uint8_t>(code)) found = b;
+        }
+        sent.erase(to);
+        return found;
+    }
+    // The whole handshake by datagram; the member's auth token, or 0.
+    int32_t Join(const NetAddress& from, int32_t token) {
+        Send(from, Cr(token, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+        auto response = Take(from, ResponseCodes::RC_CONNECT_RESPONSE);
+        if (!response) return 0;
+        Bytes confirm(4, 0);
+        Bytes body = Cr(token, MethodCodes::CR_CONNECT_CONFIRM, [&](WireWriter& w) {
+            w.WriteInt(0);
+            w.WriteInt(RelayWire::GetI32(response->data() + 9));
+        });
+        confirm.insert(confirm.end(), body.begin(), body.end());
+        Send(from, confirm);
+        auto confirmed = Take(from, ResponseCodes::RC_CONNECT_CONFIRMED);
+        return confirmed ? RelayWire::GetI32(confirmed->data() + 8) : 0;
+    }
+    void AddRoom(int32_t token, int size) {
+        RoomSpec spec;
+        spec.token = token;
+        spec.size = size;
+        std::string error;
+        core.CreateRoom(spec, error);
+    }
+};
+
+TEST(RelayCoreTest, AFloodOfConnectRequestsForOneRoomLeavesTheOtherRoomsOpen) {
+    struct Case {
+        const char* name;
+        std::function<NetAddress(int)> flooder;  // the address of the i-th request
+    } cases[] = {
+        {"one address", [](int i) { return CoreHarness::At("10.0.0.1", 1000 + i); }},
+        {"many addresses",
+         [](int i) {
+             return CoreHarness::At("10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200), 1000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreHarness h;
+        h.AddRoom(1, 16);
+        h.AddRoom(2, 16);
+        for (int i = 0; i < 260; ++i) {
+            h.Send(c.flooder(i),
+                   Cr(1, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+            h.clock.Advance(19);
+        }
+        EXPECT_NE(h.Join(CoreHarness::At("10.9.9.9", 2000), 2), 0);
+    }
+}
+
+TEST(RelayCoreTest, SixteenPlayersBehindOneAddressJoinAtOnce) {
+    CoreHarness h;
+    h.AddRoom(1, 16);
+    for (int i = 0; i < 16; ++i) {
+        const NetAddress player = CoreHarness::At("192.168.1.10", 40000 + i);
+        h.Send(player, Cr(1, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+    }
+    for (int i = 0; i < 16; ++i) EXPECT_NE(h.Join(CoreHarness::At("192.168.1.10", 40000 + i), 1), 0) << i;
+    EXPECT_EQ(h.core.stats().joined, 16u);
+}
+
+TEST(RelayCoreTest, GuessingRoomTokensIsThrottledPerAddress) {
+    CoreHarness h;
+    h.AddRoom(1, 2);
+    auto guesses = [&](int from) {
+        int answers = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const NetAddress guesser = CoreHarness::At("10.0.0.7", 1000 + i % 50);
+            h.Send(guesser,
+                   Cr(from + i, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+            answers += h.Take(guesser, ResponseCodes::RC_DISCONNECTED) ? 1 : 0;
+        }
+        return answers;
+    };
+    EXPECT_EQ(guesses(100), RelayCore::RequestBurst);
+    h.clock.Advance(1000);
+    h.core.Tick();
+    EXPECT_EQ(guesses(5000), RelayCore::RequestsPerSecond);
+    EXPECT_EQ(h.core.stats().droppedRateLimited,
+              2000u - RelayCore::RequestBurst - RelayCore::RequestsPerSecond);
+    // Another address is not held back by this one.
+    EXPECT_NE(h.Join(CoreHarness::At("10.0.0.8", 1000), 1), 0);
+}
+
+TEST(RelayCoreTest, AMemberOverItsBudgetLosesOnlyItsOwnTraffic) {
+    LogCapture log;
+    CoreHarness h;
+    h.AddRoom(1, 3);
+    const NetAddress host = CoreHarness::At("10.0.0.1", 1000), flooder = CoreHarness::At("10.0.0.2", 1000),
+                     other = CoreHarness::At("10.0.0.3", 1000);
+    const int32_t hostAuth = h.Join(host, 1), flooderAuth = h.Join(flooder, 1), otherAuth = h.Join(other, 1);
+    ASSERT_TRUE(hostAuth != 0 && flooderAuth != 0 && otherAuth != 0);
+    const Bytes big = Cr(flooderAuth, MethodCodes::CR_CS_RELAY_STABLE, [](WireWriter& w) {
+        for (int i = 0; i < 900; ++i) w.WriteByte(static_cast<uint8_t>(i));
+    });
+    auto flood = [&] {
+        for (int i = 0; i < 1000; ++i) h.Send(flooder, big);
+        h.Send(other, Cr(otherAuth, MethodCodes::CR_CS_RELAY, [](WireWriter& w) { w.WriteByte(7); }));
+        h.Send(host, Cr(hostAuth, MethodCodes::CR_SC_BROADCAST, [](WireWriter& w) { w.WriteByte(8); }));
+        size_t fromFlooder = 0, fromOther = 0;
+        for (const Bytes& b : h.sent[host]) {
+            fromFlooder += b[4] == static_cast<uint8_t>(ResponseCodes::RC_CS_MESSAGE_STABLE) ? 1 : 0;
+            fromOther += b[4] == static_cast<uint8_t>(ResponseCodes::RC_CS_MESSAGE) ? 1 : 0;
+        }
+        // The host's own traffic is not held back either.
+        EXPECT_TRUE(h.Take(flooder, ResponseCodes::RC_SC_MESSAGE));
+        EXPECT_TRUE(h.Take(other, ResponseCodes::RC_SC_MESSAGE));
+        h.sent.erase(host);
+        EXPECT_EQ(fromOther, 1u);
+        return fromFlooder;
+    };
+    // A burst, then what 100 ms bring on top of the burst's remainder, then a burst again.
+    const size_t perMessage = big.size();
+    const size_t first = flood();
+    EXPECT_EQ(first, RelayCore::ForwardBurstBytes / perMessage);
+    EXPECT_EQ(log.CountContaining("Member 1 sends more than 256 KiB/s"), 1);
+    h.clock.Advance(100);
+    const size_t second = flood();
+    EXPECT_EQ(second, (RelayCore::ForwardBytesPerSecond / 10 + RelayCore::ForwardBurstBytes % perMessage) /
+                          perMessage);
+    EXPECT_EQ(log.CountContaining("Member 1 sends more than 256 KiB/s"), 1);
+    h.clock.Advance(RelayCore::OverBudgetLogMs);
+    const size_t third = flood();
+    EXPECT_EQ(third, RelayCore::ForwardBurstBytes / perMessage);
+    EXPECT_EQ(log.CountContaining("Member 1 sends more than 256 KiB/s"), 2);
+    EXPECT_EQ(h.core.stats().droppedOverBudget, 3000u - first - second - third);
+}
 
 class RelayServerTest : public RelayFixture {};
 
@@ -351,52 +536,29 @@ TEST_F(RelayServerTest, ControlChannelWantsTheSecretThenCreatesRoomsAndReportsPa
     const std::string secret = "pa55-w0rd-for-tests";
     StartServer({}, secret);
     ASSERT_GT(server->controlPort(), 0);
-    NetAddress address;
-    std::string error;
-    NetAddress::Resolve("127.0.0.1", server->controlPort(), AddressFamily::IPv4, address, error);
-    auto session = [&]() {
-        auto s = std::make_unique<TcpStream>();
-        EXPECT_TRUE(s->Connect(address, AddressFamily::IPv4, 2000, error)) << error;
-        return s;
-    };
-    std::string pending;
-    auto ask = [&](TcpStream& s, const std::string& line) -> std::string {
-        const std::string out = line + "\n";
-        s.Write(out.data(), out.size());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        std::string in;
-        char buffer[4096];
-        while (in.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            PollEntry e{s.handle()};
-            PollSockets(std::span<PollEntry>(&e, 1), 100);
-            NetIo io = s.Read(buffer, sizeof(buffer));
-            if (io.status == NetStatus::Ok) in.append(buffer, io.bytes);
-            if (io.status == NetStatus::Closed) break;
-        }
-        return in;
-    };
+    auto session = [&]() { return ControlSession(server->controlPort()); };
 
     auto refused = session();
-    EXPECT_EQ(ask(*refused, R"({"op":"create_room","token":1,"size":2})"),
+    EXPECT_EQ(Ask(*refused, R"({"op":"create_room","token":1,"size":2})"),
               "{\"error\":\"not authenticated\",\"ok\":false}\n");
     auto wrong = session();
-    EXPECT_EQ(ask(*wrong, R"({"op":"auth","secret":"guess"})"),
+    EXPECT_EQ(Ask(*wrong, R"({"op":"auth","secret":"guess"})"),
               "{\"error\":\"not authenticated\",\"ok\":false}\n");
 
     auto backend = session();
-    EXPECT_EQ(ask(*backend, R"({"op":"auth","secret":")" + secret + R"("})"), "{\"ok\":true}\n");
-    EXPECT_EQ(ask(*backend, "not json"),
+    EXPECT_EQ(Ask(*backend, R"({"op":"auth","secret":")" + secret + R"("})"), "{\"ok\":true}\n");
+    EXPECT_EQ(Ask(*backend, "not json"),
               "{\"error\":\"a request is one JSON object with an \\\"op\\\"\",\"ok\":false}\n");
-    EXPECT_EQ(ask(*backend, R"({"op":"create_room","token":77,"size":17})"),
+    EXPECT_EQ(Ask(*backend, R"({"op":"create_room","token":77,"size":17})"),
               "{\"error\":\"a room has 1 to 16 members, not 17\",\"ok\":false}\n");
     EXPECT_EQ(
-        ask(*backend, R"({"op":"create_room","token":77,"size":3,"bots":1,"names":["Ann","Ben","Robo"]})"),
+        Ask(*backend, R"({"op":"create_room","token":77,"size":3,"bots":1,"names":["Ann","Ben","Robo"]})"),
         "{\"ok\":true}\n");
 
     TestClient& ann = Join(77);
     TestClient& ben = Join(77);
     EXPECT_EQ(ann.relay->players()[2].username, "Robo");
-    EXPECT_EQ(ask(*backend, R"({"op":"transaction","token":77,"player":1,"item":"resurrect"})"),
+    EXPECT_EQ(Ask(*backend, R"({"op":"transaction","token":77,"player":1,"item":"resurrect"})"),
               "{\"ok\":true}\n");
     ASSERT_TRUE(
         PumpUntil([&] { return !ann.events.empty() && ann.events.back() == "transaction 1 resurrect"; }));
@@ -407,21 +569,50 @@ TEST_F(RelayServerTest, ControlChannelWantsTheSecretThenCreatesRoomsAndReportsPa
     ASSERT_TRUE(PumpUntil([&] { return ben.finished == 1; }));
     std::string results;
     ASSERT_TRUE(PumpUntil([&] {
-        results = ask(*backend, R"({"op":"take_results"})");
+        results = Ask(*backend, R"({"op":"take_results"})");
         return results.find("\"token\":77") != std::string::npos;
     }));
     EXPECT_NE(results.find("\"team_won\":-1"), std::string::npos);
     EXPECT_NE(results.find("\"name\":\"Ben\""), std::string::npos);
 
     // A room the backend closes sends its members away.
-    EXPECT_EQ(ask(*backend, R"({"op":"create_room","token":78,"size":2})"), "{\"ok\":true}\n");
+    EXPECT_EQ(Ask(*backend, R"({"op":"create_room","token":78,"size":2})"), "{\"ok\":true}\n");
     TestClient& cid = Join(78);
-    EXPECT_EQ(ask(*backend, R"({"op":"close_room","token":78})"), "{\"ok\":true}\n");
+    EXPECT_EQ(Ask(*backend, R"({"op":"close_room","token":78})"), "{\"ok\":true}\n");
     ASSERT_TRUE(PumpUntil([&] { return cid.relay->disconnected(); }));
     EXPECT_EQ(cid.events.back(), "disconnect DC_ROOM_DESTROYED");
-    EXPECT_EQ(ask(*backend, R"({"op":"close_room","token":78})"),
+    EXPECT_EQ(Ask(*backend, R"({"op":"close_room","token":78})"),
               "{\"error\":\"no such room\",\"ok\":false}\n");
     for (const LogLine& line : log.Lines()) EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+}
+
+TEST_F(RelayServerTest, ControlSessionsThatDoNotAuthenticateOrFallSilentAreClosed) {
+    const std::string secret = "pa55-w0rd-for-tests";
+    const std::string auth = R"({"op":"auth","secret":")" + secret + R"("})";
+    StartServer({}, secret);
+    const int port = server->controlPort();
+    std::vector<std::unique_ptr<TcpStream>> idle;
+    for (size_t i = 0; i < ControlChannel::MaxSessions; ++i) idle.push_back(ControlSession(port));
+    // Every place is taken once a ninth session is turned away.
+    EXPECT_EQ(Ask(*ControlSession(port), auth), "");
+
+    clock.Advance(ControlChannel::AuthTimeoutMs + 1);
+    for (auto& s : idle) EXPECT_EQ(Ask(*s, ""), "");
+    auto backend = ControlSession(port);
+    EXPECT_EQ(Ask(*backend, auth), "{\"ok\":true}\n");
+    auto silent = ControlSession(port);
+    EXPECT_EQ(Ask(*silent, auth), "{\"ok\":true}\n");
+
+    // A line keeps a session open; a session without one for a minute is closed.
+    clock.Advance(ControlChannel::IdleTimeoutMs / 2);
+    EXPECT_EQ(Ask(*backend, R"({"op":"take_results"})"), "{\"ok\":true,\"results\":[]}\n");
+    clock.Advance(ControlChannel::IdleTimeoutMs / 2 + 1);
+    EXPECT_EQ(Ask(*silent, ""), "");
+    EXPECT_EQ(Ask(*backend, R"({"op":"take_results"})"), "{\"ok\":true,\"results\":[]}\n");
+    EXPECT_EQ(log.CountContaining("Control session from 127.0.0.1"),
+              static_cast<int>(ControlChannel::MaxSessions) + 2);
+    EXPECT_EQ(log.CountContaining("closed: not authenticated for 5 s"),
+              static_cast<int>(ControlChannel::MaxSessions));
 }
 
 }  // namespace
