@@ -8,6 +8,7 @@
 #include "platform/net/Poll.h"
 #include "relay_net/MyRelay.h"
 #include "servers/relay/RelayServer.h"
+#include "tests/relay_net/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,22 +21,6 @@
 #include <new>
 #include <thread>
 #include <vector>
-
-// Heap allocations made by the calling thread, counted by a replaced global operator new.
-namespace {
-thread_local uint64_t allocations = 0;
-}
-
-void* operator new(size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -189,14 +174,14 @@ void BM_RelayForwardingVsEcho(benchmark::State& state) {
     uint64_t sent = 0;
     uint64_t sendAllocations = 0;
     for (auto _ : state) {
-        const uint64_t before = allocations;
+        const uint64_t before = CountingAllocator::allocations;
         for (int robot = 0; robot < kMembers; ++robot) {
             for (uint16_t slot = 0; slot < kMembers; ++slot) {
                 WriteControl(host, slot, robot);
                 WriteRobotInfo(host, slot, robot);
             }
         }
-        sendAllocations += allocations - before;
+        sendAllocations += CountingAllocator::allocations - before;
         for (int i = 0; i < kMembers * kMembers; ++i) {
             sender.Send(control, sizeof(control));
             sender.Send(info, sizeof(info));
@@ -251,9 +236,9 @@ void BM_ClientReceive(benchmark::State& state) {
         const uint64_t expected = received + kBatch;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const uint64_t before = allocations;
+        const uint64_t before = CountingAllocator::allocations;
         while (received < expected) client.update();
-        timedAllocations += allocations - before;
+        timedAllocations += CountingAllocator::allocations - before;
         timedNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         timedMessages += kBatch;
     }

@@ -1,8 +1,8 @@
 // The client's receive path makes no heap allocation per message, for datagrams and stream frames.
 // A program of its own: it replaces the global operator new to count the allocations.
-#include "relay_net/MyRelay.h"
-
+#include "CountingAllocator.h"
 #include "ScriptedRelay.h"
+#include "relay_net/MyRelay.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
-
-namespace {
-thread_local uint64_t allocations = 0;
-}
-
-void* operator new(size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -90,9 +75,9 @@ protected:
         }
         const uint64_t expected = received + 2 * kBatch;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        const uint64_t before = allocations;
+        const uint64_t before = CountingAllocator::allocations;
         while (received < expected && std::chrono::steady_clock::now() < deadline) relay.update();
-        const uint64_t made = allocations - before;
+        const uint64_t made = CountingAllocator::allocations - before;
         EXPECT_EQ(received, expected);
         return made;
     }
