@@ -10,6 +10,7 @@
 #include "platform/render/RenderRegistry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace GamePlay {
@@ -65,14 +66,16 @@ void SceneryFade::LateUpdate() {
     const Vector3 feet = robot->GetPosition();
     const Transform& body = *robot->transform();
     const Vector3 along = body.forward() * kHalfLength, across = body.right() * kHalfWidth;
-    std::vector<Vector3> points;
+    // Five spots at two heights, made every drawn frame: kept on the stack.
+    std::array<Vector3, 10> points;
+    size_t count = 0;
     for (Vector3 spot : {feet, feet + along, feet - along, feet + across, feet - across})
         for (float height : {kLowPoint, kHighPoint}) {
             Vector3 point = spot + Vector3::up() * height;
             // The last few units before the robot are its own surroundings.
             const Vector3 toEye = eye - point;
             const float length = toEye.magnitude();
-            if (length > kNearRobot) points.push_back(point + toEye * (kNearRobot / length));
+            if (length > kNearRobot) points[count++] = point + toEye * (kNearRobot / length);
         }
     for (Faded& f : faded_) f.stillHiding = false;
     for (MeshRenderer* mesh : RenderRegistry::current().meshes) {
@@ -87,7 +90,7 @@ void SceneryFade::LateUpdate() {
             (mesh->size * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)})).magnitude();
         if (DistanceToSegment(frame.position(), eye, feet) > radius + kReach) continue;
         const Vector3 eyeHere = frame.InverseTransformPoint(eye), half = mesh->size * 0.5f;
-        const bool hides = std::any_of(points.begin(), points.end(), [&](const Vector3& point) {
+        const bool hides = std::any_of(points.begin(), points.begin() + count, [&](const Vector3& point) {
             return SegmentCrossesBox(eyeHere, frame.InverseTransformPoint(point), half);
         });
         if (hides) Fade(*mesh);
