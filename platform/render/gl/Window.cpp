@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include "X11Window.h"
+
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
@@ -56,6 +58,11 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
         SDL_GL_SetSwapInterval(0);
     }
     w->fullscreen_ = options.fullscreen;
+    // Where a window opened in full screen goes when it leaves it: its size, in the display's middle.
+    SDL_Rect display{};
+    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w->window_), &display);
+    w->windowed_ = {display.x + (display.w - options.width) / 2, display.y + (display.h - options.height) / 2,
+                    options.width, options.height};
     w->RefreshSize();
     return w;
 }
@@ -86,10 +93,20 @@ void Window::HandleEvent(const SDL_Event& event) {
 
 void Window::ToggleFullscreen() {
     const bool want = !fullscreen_;
+    if (want) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
     if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         Debug::LogWarning("Window: cannot switch fullscreen ({})", SDL_GetError());
         return;
     }
+    // SDL leaves the switch to a window manager; without one (a bare X server) the window would keep
+    // its size while SDL takes it for switched, so it is moved and sized here.
+    SDL_Rect display{};
+    if (x11::Unmanaged(window_) &&
+        (!want || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0))
+        x11::Place(window_, want ? display : windowed_);
     fullscreen_ = want;
     RefreshSize();
 }
@@ -97,6 +114,8 @@ void Window::ToggleFullscreen() {
 void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
 
 void Window::RefreshSize() {
-    SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
+    // SDL's size on X11 is the one it asked for, which the server may not have granted.
+    if (!x11::ServerSize(window_, drawableWidth_, drawableHeight_))
+        SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
     if (Engine::currentOrNull()) Screen::SetSize(drawableWidth_, drawableHeight_);
 }

@@ -2,6 +2,8 @@
 // The SDL2 window with an OpenGL 3.3 core context. It keeps `Screen` at its drawable size (on open
 // and on every resize), toggles fullscreen on F11 and notes a close request. Open it while an engine
 // is current.
+#include <SDL_rect.h>
+
 #include <memory>
 #include <string>
 
@@ -36,8 +38,9 @@ public:
     int drawableHeight() const { return drawableHeight_; }
 
     void SwapBuffers();
-    // Reads the drawable size again and sets Screen to it; the renderer calls it every frame, so that a
-    // resize whose event went elsewhere still reaches the layout.
+    // Reads the drawable size again, from the display server where SDL's may be stale, and sets Screen
+    // to it; the renderer calls it every frame, so that a resize whose event went elsewhere, or one that
+    // never came as an event, still reaches the layout.
     void RefreshSize();
 
 private:
@@ -46,6 +49,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     int drawableWidth_ = 0, drawableHeight_ = 0;
+    SDL_Rect windowed_{};  // where the window was before full screen, in screen points
     bool fullscreen_ = false;
     bool quitRequested_ = false;
 };

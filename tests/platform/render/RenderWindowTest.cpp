@@ -10,6 +10,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/gl/RenderSystem.h"
 #include "platform/render/gl/Window.h"
+#include "tests/platform/render/ServerWindowSize.h"
 
 #include <SDL.h>
 #include <stb/stb_image.h>
@@ -56,6 +57,7 @@ protected:
         WindowOptions options;
         options.width = 320;
         options.height = 240;
+        options.fullscreen = startFullscreen;
         options.title = "render test";
         options.vsync = false;
         window = Window::Open(options);
@@ -93,6 +95,7 @@ protected:
         return path;
     }
 
+    bool startFullscreen = false;
     Engine engine;
     std::unique_ptr<Window> window;
     std::unique_ptr<RenderSystem> render;
@@ -225,5 +228,48 @@ TEST_F(RenderWindowTest, FollowsResizesAndHandlesFullscreenAndCloseEvents) {
     window->HandleEvent(close);
     EXPECT_TRUE(window->quitRequested());
 }
+
+class FullScreenWindowTest : public RenderWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        startFullscreen = GetParam();
+        RenderWindowTest::SetUp();
+    }
+};
+
+// Without a window manager the server ignores a request for full screen while SDL takes the window for
+// switched at once; a window manager grants it a moment later. Either way the picture has to match the
+// window it lands in, into full screen and back, and the window has its own size again when back.
+TEST_P(FullScreenWindowTest, ThePictureFollowsTheRealWindowThroughEverySwitch) {
+    for (int i = 0; i < 2; ++i) {
+        const bool fullscreen = window->fullscreen();
+        SCOPED_TRACE(fullscreen ? "out of full screen" : "into full screen");
+        window->ToggleFullscreen();
+        EXPECT_NE(window->fullscreen(), fullscreen);
+        for (int j = 0; j < 60; ++j) {  // time for a window manager to act
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) window->HandleEvent(event);
+            engine.RunFrames(1);
+            SDL_Delay(5);
+        }
+        const SDL_Point real = ServerWindowSize(window->sdl());
+        EXPECT_EQ(window->drawableWidth(), real.x);
+        EXPECT_EQ(window->drawableHeight(), real.y);
+        EXPECT_EQ(Screen::width(), real.x);
+        EXPECT_EQ(Screen::height(), real.y);
+        const auto file = Shot("switched");
+        Png png(file);
+        EXPECT_EQ(png.width(), real.x);
+        EXPECT_EQ(png.height(), real.y);
+        std::filesystem::remove(file);
+        if (!window->fullscreen()) {
+            EXPECT_EQ(real.x, 320);
+            EXPECT_EQ(real.y, 240);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FullScreenWindowTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InFullScreen" : "InAWindow"; });
 
 }  // namespace
