@@ -134,7 +134,9 @@ void SyncControlServer::SyncTransform(const RobotTransform& r) {
 // ---- following -------------------------------------------------------------------------------------
 
 void SyncControlServer::Update() {
-    if (!startSync || IsLocalRobot() || !robot_) return;
+    // A robot this device's bot logic drives (a human who left, or a bot of a device that became host) may
+    // still hold the reports it followed before; following them would fight the bot logic.
+    if (!startSync || IsLocalRobot() || !robot_ || (isBot && ClientThing::IsServer)) return;
     Follow();
 }
 

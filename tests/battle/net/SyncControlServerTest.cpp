@@ -338,6 +338,24 @@ TEST_F(SyncControlServerTest, TheHostRunsItsBotsAndEveryHostChangeReassignsWhoDr
     EXPECT_TRUE(human->isServerSync);
 }
 
+TEST_F(SyncControlServerTest, ARobotLeftToTheHostsBotLogicNoLongerFollowsTheReportsItHad) {
+    StartOnline(true);
+    RobotBehaviour* human = Robot(2, "BOT_2");
+    RunToMatchStart();
+    const Vector3 start = human->GetPosition();
+    Report(2, start + Vector3(5, 0, 0), {10, 0, 0}, 90, 30);
+    engine.RunFrames(3);
+    ASSERT_GT(human->GetPosition().x, start.x);
+
+    // Its owner left: the host's bot logic drives it from here on.
+    match->ChangRobotControl(2, true);
+    const Vector3 left = human->GetPosition();
+    const float yaw = human->transform()->yaw();
+    engine.RunFor(1);
+    EXPECT_LT(Vector3::Distance(human->GetPosition(), left), 1e-4f);
+    EXPECT_NEAR(Mathf::DeltaAngle(human->transform()->yaw(), yaw), 0, 1e-3f);
+}
+
 TEST_F(SyncControlServerTest, EachRobotReportsWhatTheTableOfDevicesSays) {
     StartOnline(true);
     RobotBehaviour* own = Robot(0, "UNIT_0");
