@@ -175,8 +175,11 @@ void SyncControlServer::Follow() {
     }
 
     if (angleToEndRotation > kRotateMinAngle) {
+        // Predicted no longer than positions are extrapolated: a stream that stops leaves the robot still,
+        // not turning on at its last turn rate.
+        const double predicted = std::min(now - syncTime, m_ExtrapolationLimit);
         const float predictedYaw =
-            used->syncBodyRotationY + used->syncRotationVelocity * static_cast<float>(now - syncTime);
+            used->syncBodyRotationY + used->syncRotationVelocity * static_cast<float>(predicted);
         robot_->TurnAnimation(used->syncRotationVelocity);
         const Vector3 angles = t.eulerAngles();
         t.SetRotation(Quaternion::Slerp(t.rotation(), Quaternion::Euler(angles.x, predictedYaw, angles.z),

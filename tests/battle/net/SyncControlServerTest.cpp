@@ -65,6 +65,7 @@ public:
     GamePlayManager* match = nullptr;
     int id = 0;
     Vector3 start, velocity;
+    float yaw = 0, turnRate = 0;  // at t0, degrees; degrees per second
     double t0 = 0;
     bool sending = true;
 
@@ -72,7 +73,10 @@ public:
 
 protected:
     void FixedUpdate() override {
-        if (sending) match->SyncRobotTransform(id, {At(Time::timeAsDouble()), velocity, 0, 0, 0});
+        if (!sending) return;
+        const double now = Time::timeAsDouble();
+        const float turned = yaw + turnRate * static_cast<float>(now - t0);
+        match->SyncRobotTransform(id, {At(now), velocity, turned, turnRate, 0});
     }
 };
 
@@ -183,6 +187,7 @@ TEST_F(SyncControlServerTest, WhenReportsStopTheRobotGoesOnAlongTheNewestVelocit
     owner->id = 1;
     owner->start = robot->GetPosition();
     owner->velocity = {10, 0, 0};
+    owner->turnRate = 30;
     owner->t0 = Time::timeAsDouble();
     engine.RunFor(1);
     owner->sending = false;
@@ -198,8 +203,12 @@ TEST_F(SyncControlServerTest, WhenReportsStopTheRobotGoesOnAlongTheNewestVelocit
     RunTo(newest.timestamp + 0.62);
     const Vector3 stopped = robot->GetPosition();
     EXPECT_NEAR(stopped.x, newest.syncPosition.x + 10 * 0.5f, 0.2f);
+    // Its turning stops with it: the turn it was making is predicted for the same half second at most.
+    engine.RunFor(0.5);
+    const float yaw = robot->transform()->yaw();
     engine.RunFor(1);
     EXPECT_LT(Vector3::Distance(robot->GetPosition(), stopped), 1e-4f);
+    EXPECT_NEAR(Mathf::DeltaAngle(robot->transform()->yaw(), yaw), 0, 0.5f);
 }
 
 struct ReachCase {
