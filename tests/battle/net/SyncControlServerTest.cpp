@@ -118,7 +118,7 @@ TEST_F(SyncControlServerTest, TheBufferKeepsTheNewestFortyAndSaysWhenTheirOrderI
     EXPECT_EQ(log.Count("State inconsistent"), 0);
     EXPECT_FLOAT_EQ(sync->lastSynchronizationTime, static_cast<float>(sync->m_BufferedState[0].timestamp));
 
-    // A front entry from the future is older than nothing: the check names the one broken pair.
+    // An entry stamped later than the report after it breaks the order: one line for the one broken pair.
     sync->m_BufferedState[0].timestamp += 100;
     Report(1, robot->GetPosition());
     EXPECT_EQ(log.Count("State inconsistent"), 1);
