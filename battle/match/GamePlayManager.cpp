@@ -13,6 +13,7 @@
 #include "battle/robot/RobotSkinController.h"
 
 #include "battle/net/ClientThing.h"
+#include "battle/net/SyncControlServer.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -169,6 +170,10 @@ int GamePlayManager::CreateRobot(int playerId, const std::string& robotId, int t
     const Vector3 position = spawnPoint ? spawnPoint->position() : Vector3();
     const Quaternion rotation = spawnPoint ? spawnPoint->rotation() : Quaternion::identity();
     GameObject* copy = Object::Instantiate(*robotTemplate, position, rotation, parentAnchor);
+    // Every robot of an online battle is kept in step by a sync component (a single-player battle gets
+    // none); it wakes while the copy is still active, so that verdicts before the first spawn find the robot.
+    if (ClientThing::Online && !copy->GetComponent<ISyncControlServer>())
+        copy->AddComponent<SyncControlServer>();
     copy->SetActive(false);
     auto* robot = copy->GetComponent<RobotBehaviour>();
     if (!robot) {

@@ -56,7 +56,7 @@ void PlayerManager::CreatePlayer(bool online) {
 
 Routine PlayerManager::JoinGame(std::string robotId) {
     while (!ClientThing::isHaveHost) co_await NextFrame{};
-    Debug::Log("Is have host - {}", ClientThing::IsServer ? "True" : "False");
+    Debug::Log("Is have host - {}", ClientThing::isHaveHost ? "True" : "False");
     if (ClientThing::IsServer) {
         if (gamePlayManager)
             gamePlayManager->CreateRobot(ClientThing::LocalPlayerId, robotId, ClientThing::LocalPlayerTeamId,
