@@ -136,9 +136,16 @@ struct CoreHarness final : RelayOutput {
         sent.erase(to);
         return found;
     }
+    // The connect request, naming the auth token of a session to come back to unless it is 0.
+    void Request(const NetAddress& from, int32_t token, int32_t claim = 0) {
+        Send(from, Cr(token, MethodCodes::CR_CONNECT_REQUEST, [claim](WireWriter& w) {
+                 w.WriteInt(0);
+                 if (claim != 0) w.WriteInt(claim);
+             }));
+    }
     // The whole handshake by datagram; the member's auth token, or 0.
-    int32_t Join(const NetAddress& from, int32_t token) {
-        Send(from, Cr(token, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+    int32_t Join(const NetAddress& from, int32_t token, int32_t claim = 0) {
+        Request(from, token, claim);
         auto response = Take(from, ResponseCodes::RC_CONNECT_RESPONSE);
         if (!response) return 0;
         Bytes confirm(4, 0);
@@ -149,8 +156,16 @@ struct CoreHarness final : RelayOutput {
         confirm.insert(confirm.end(), body.begin(), body.end());
         Send(from, confirm);
         auto confirmed = Take(from, ResponseCodes::RC_CONNECT_CONFIRMED);
+        if (confirmed) lastId = RelayWire::GetU16(confirmed->data() + 6);
         return confirmed ? RelayWire::GetI32(confirmed->data() + 8) : 0;
     }
+    // A relayed message from `from` to the host; whether the host got it.
+    bool ReachesHost(const NetAddress& from, int32_t auth, const NetAddress& host) {
+        sent.erase(host);
+        Send(from, Cr(auth, MethodCodes::CR_CS_RELAY, [](WireWriter& w) { w.WriteByte(1); }));
+        return Take(host, ResponseCodes::RC_CS_MESSAGE).has_value();
+    }
+    uint16_t lastId = 0xFFFF;  // the id the last confirmation gave
     void AddRoom(int32_t token, int size) {
         RoomSpec spec;
         spec.token = token;
@@ -263,6 +278,47 @@ TEST(RelayCoreTest, AMemberOverItsBudgetLosesOnlyItsOwnTraffic) {
     EXPECT_EQ(h.core.stats().droppedOverBudget, 3000u - first - second - third);
 }
 
+TEST(RelayCoreTest, AReturningMemberKeepsItsSlotAndItsOldLinkUntilItAnswersTheChallenge) {
+    CoreHarness h;
+    h.AddRoom(1, 3);
+    const NetAddress host = CoreHarness::At("10.0.0.1", 1000), member = CoreHarness::At("10.0.0.2", 1000),
+                     again = CoreHarness::At("10.0.0.2", 1001), later = CoreHarness::At("10.0.0.2", 1002),
+                     stranger = CoreHarness::At("10.0.0.3", 1000);
+    const int32_t hostAuth = h.Join(host, 1);
+    const int32_t auth = h.Join(member, 1);
+    ASSERT_TRUE(hostAuth != 0 && auth != 0);
+    EXPECT_EQ(h.lastId, 1);
+
+    // The request alone is answered but changes nothing: the old endpoint still speaks for the member.
+    h.Request(again, 1, auth);
+    EXPECT_TRUE(h.Take(again, ResponseCodes::RC_CONNECT_RESPONSE));
+    EXPECT_TRUE(h.ReachesHost(member, auth, host));
+    // With the challenge answered the slot moves, with the same token; the old endpoint is cut off.
+    EXPECT_EQ(h.Join(again, 1, auth), auth);
+    EXPECT_EQ(h.lastId, 1);
+    EXPECT_FALSE(h.ReachesHost(member, auth, host));
+    EXPECT_TRUE(h.ReachesHost(again, auth, host));
+
+    // Lost for good (timed out), it still comes back into slot 1 while a fresh slot is left.
+    for (int i = 0; i < 60; ++i) {
+        h.clock.Advance(100);
+        h.Send(host, Cr(hostAuth, MethodCodes::CR_KEEPALIVE));
+        h.core.Tick();
+    }
+    EXPECT_EQ(h.core.stats().timedOut, 1u);
+    EXPECT_EQ(h.Join(later, 1, auth), auth);
+    EXPECT_EQ(h.lastId, 1);
+
+    // A made-up token is a newcomer: the fresh slot, then nothing more in a full room.
+    EXPECT_NE(h.Join(stranger, 1, 12345), 0);
+    EXPECT_EQ(h.lastId, 2);
+    const uint64_t full = h.core.stats().droppedRoomFull;
+    h.Request(CoreHarness::At("10.0.0.4", 1000), 1, 54321);
+    EXPECT_FALSE(h.Take(CoreHarness::At("10.0.0.4", 1000), ResponseCodes::RC_CONNECT_RESPONSE));
+    EXPECT_EQ(h.core.stats().droppedRoomFull, full + 1);
+    EXPECT_EQ(h.core.stats().joined, 5u);
+}
+
 class RelayServerTest : public RelayFixture {};
 
 TEST_F(RelayServerTest, ThreeClientsAndTwoBotsGetIdsHostTeamsAndNames) {
@@ -361,27 +417,113 @@ TEST_F(RelayServerTest, ASilentClientIsReportedExitedAndMayComeBack) {
     EXPECT_EQ(a.events.back(), "joined 2");
 }
 
-TEST_F(RelayServerTest, AFullRoomWaitsUntilAMemberHasBeenSilentForTwoSeconds) {
+TEST_F(RelayServerTest, ANewcomerToAFullRoomEvictsNobodyAndGetsASlotOnlyOnceItsMemberTimedOut) {
     StartServer({Room(kToken, 3, 1)});
     TestClient& a = Join(kToken);
     TestClient& b = Join(kToken);
     TestClient& late = AddClient(kToken);
+    late.relay->ConnectTimeout = 60000;  // it keeps asking through the whole test
     Settle();
     EXPECT_FALSE(late.relay->connected());
     EXPECT_GT(server->stats().droppedRoomFull, 0u);
 
-    // b falls silent; after 2 s without a word its slot goes to the one asking.
-    for (int i = 0; i < 6; ++i) {
+    // b falls silent; holding the room ticket is not enough to take its slot.
+    for (int i = 0; i < 7; ++i) {
         clock.Advance(400);
         Settle({&a, &late});
     }
-    ASSERT_TRUE(PumpUntil([&] { return late.relay->connected(); }, {&a, &late}));
+    EXPECT_FALSE(late.relay->connected());
+    // b's own reconnect, with its session's token, gets its slot back at once.
+    b.relay->reconnect();
+    ASSERT_TRUE(PumpUntil([&] { return b.relay->connected(); }));
+    EXPECT_EQ(b.relay->local_player()->id, 1);
+    Settle();
+    EXPECT_FALSE(late.relay->connected());
+    EXPECT_EQ(a.events, (std::vector<std::string>{"joined 0", "joined 2", "joined 1"}));
+
+    // b falls silent for good: once it times out, its slot is the only one and the newcomer takes it.
+    for (int i = 0; i < 20 && !late.relay->connected(); ++i) {
+        clock.Advance(400);
+        Settle({&a, &late});
+    }
+    ASSERT_TRUE(late.relay->connected());
     EXPECT_EQ(late.relay->local_player()->id, 1);
     ASSERT_TRUE(PumpUntil([&] { return a.events.size() >= 5; }, {&a}));
     EXPECT_EQ(a.events,
               (std::vector<std::string>{"joined 0", "joined 2", "joined 1", "exited 1", "joined 1"}));
     ASSERT_TRUE(PumpUntil([&] { return b.relay->disconnected(); }, {&b}));
     EXPECT_EQ(b.events.back(), "disconnect DC_LOST_CONNECTION");
+    // Its token now names nobody: b is a newcomer to a full room.
+    b.relay->reconnect();
+    Settle();
+    EXPECT_FALSE(b.relay->connected());
+    EXPECT_EQ(late.relay->local_player()->id, 1);
+    EXPECT_TRUE(late.relay->connected());
+}
+
+TEST_F(RelayServerTest, AMemberWhoseLinkIsCutComesBackAsItselfEveryTime) {
+    StartServer({Room(kToken, 6, 1)});
+    TestClient& a = Join(kToken);
+    TestClient& b = Join(kToken);
+    TestClient& c = Join(kToken);
+    ASSERT_TRUE(PumpUntil([&] { return a.relay->players_connected() == 4; }));
+    const Player before = c.relay->players()[2];
+    ASSERT_EQ(c.relay->local_player()->id, 2);
+    c.relay->onDisconnect = [&](MyRelay& r, DisconnectReasons reason) {
+        c.events.push_back("disconnect " + RelayWire::Name(reason));
+        r.reconnect();
+    };
+    // Cuts 1 and 3 last until the relay timed c out (its stream is closed then); in cut 2 c gives up
+    // first, while the relay still holds its slot.
+    for (int cut = 1; cut <= 3; ++cut) {
+        SCOPED_TRACE(cut);
+        const bool held = cut == 2;
+        c.relay->PingTimeout = held ? 1500 : 5000;
+        a.events.clear();
+        c.events.clear();
+        for (int i = 0; i < (held ? 5 : 14); ++i) {
+            clock.Advance(400);
+            Settle({&a, &b});
+        }
+        if (!held) {
+            ASSERT_TRUE(PumpUntil([&] { return a.relay->players_connected() == 3; }, {&a, &b}));
+        }
+        EXPECT_EQ(a.relay->players_connected(), held ? 4 : 3);
+        ASSERT_TRUE(PumpUntil([&] { return c.relay->connected() && a.relay->players_connected() == 4; }));
+        EXPECT_EQ(c.events.front(), "disconnect DC_LOST_CONNECTION");
+        const Player* self = c.relay->local_player();
+        EXPECT_EQ(self->id, before.id);
+        EXPECT_EQ(self->team, before.team);
+        EXPECT_EQ(self->username, before.username);
+        EXPECT_EQ(self->flags, before.flags);
+        const std::vector<std::string> seen =
+            held ? std::vector<std::string>{} : std::vector<std::string>{"exited 2", "joined 2"};
+        EXPECT_EQ(a.events, seen);
+        // Listed once: slots 3 and 4 were never taken.
+        for (TestClient* t : {&a, &b, &c}) {
+            EXPECT_FALSE(t->relay->players()[3].connected);
+            EXPECT_FALSE(t->relay->players()[4].connected);
+        }
+    }
+    EXPECT_EQ(server->stats().timedOut, 2u);
+
+    // Its totals come back to it, as one entry of the results.
+    auto& players = a.relay->players();
+    players[2].kills = 7;
+    players[2].deaths = 3;
+    a.relay->GameFinished(0);
+    ASSERT_TRUE(PumpUntil([&] { return c.finished == 1; }));
+    EXPECT_EQ(c.status.kills, 7);
+    EXPECT_EQ(c.status.deaths, 3);
+    std::vector<RoomResult> results;
+    ASSERT_TRUE(PumpUntil([&] {
+        auto r = server->core().TakeResults();
+        results.insert(results.end(), r.begin(), r.end());
+        return !results.empty();
+    }));
+    ASSERT_EQ(results[0].members.size(), 6u);
+    EXPECT_EQ(results[0].members[2].name, before.username);
+    EXPECT_EQ(results[0].members[2].kills, 7);
 }
 
 TEST_F(RelayServerTest, TheHostLeavingMakesTheNextHumanHost) {
@@ -574,6 +716,11 @@ TEST_F(RelayServerTest, ControlChannelWantsTheSecretThenCreatesRoomsAndReportsPa
     }));
     EXPECT_NE(results.find("\"team_won\":-1"), std::string::npos);
     EXPECT_NE(results.find("\"name\":\"Ben\""), std::string::npos);
+
+    const std::string stats = Ask(*backend, R"({"op":"stats"})");
+    for (const char* key : {"\"joined\":2", "\"dropped_room_full\":", "\"dropped_rate_limited\":",
+                            "\"dropped_over_budget\":", "\"rejected_streams\":"})
+        EXPECT_NE(stats.find(key), std::string::npos) << key << " in " << stats;
 
     // A room the backend closes sends its members away.
     EXPECT_EQ(Ask(*backend, R"({"op":"create_room","token":78,"size":2})"), "{\"ok\":true}\n");
