@@ -381,6 +381,7 @@ void RelayCore::HandleConfirm(const NetAddress* from, StreamId stream, int32_t t
         });
     }
     if (it == pending_.end()) {
+        if (stream != 0 && size >= 8 && RebindStream(token, GetI32(payload + 4), stream)) return;
         ++stats_.droppedUnknown;
         if (stream != 0) DropStream(stream, false);
         return;
@@ -393,6 +394,26 @@ void RelayCore::HandleConfirm(const NetAddress* from, StreamId stream, int32_t t
         return;
     }
     Join(*roomIt->second, pending, stream);
+}
+
+bool RelayCore::RebindStream(int32_t token, int32_t v, StreamId stream) {
+    auto roomIt = rooms_.find(token);
+    if (roomIt == rooms_.end()) return false;
+    Room& room = *roomIt->second;
+    const int humans = room.spec.size - room.spec.bots;
+    for (int i = 0; i < humans; ++i) {
+        Member& m = room.members[i];
+        if (!m.connected || !m.hasEndpoint || m.challenge != v) continue;
+        if (m.stream != 0) DropStream(m.stream, false);
+        m.stream = stream;
+        Stream& s = streams_[stream];
+        s.room = &room;
+        s.slot = i;
+        m.lastHeard = Now();
+        SendConfirmed(room, i);
+        return true;
+    }
+    return false;
 }
 
 void RelayCore::Join(Room& room, const Pending& pending, StreamId stream) {

@@ -190,6 +190,9 @@ private:
     bool TakeRequest(const NetAddress& source);
     void HandleConfirm(const NetAddress* from, StreamId stream, int32_t token, const uint8_t* payload,
                        size_t size);
+    // A confirm on a fresh stream with a connected member's own challenge: a client that reopened its
+    // stream but kept its endpoint (its request was answered as the member's). Binds the stream to it.
+    bool RebindStream(int32_t token, int32_t v, StreamId stream);
     void Join(Room& room, const Pending& pending, StreamId stream);
     bool Spend(Member& m, int slot, size_t bytes);
     void Leave(Room& room, int slot, bool timedOut);

@@ -117,8 +117,12 @@ struct CoreHarness final : RelayOutput {
     void SendDatagram(const NetAddress& to, const uint8_t* data, size_t size) override {
         sent[to].emplace_back(data, data + size);
     }
-    void SendFrame(StreamId, const uint8_t*, size_t) override {}
-    void CloseStream(StreamId) override {}
+    void SendFrame(StreamId stream, const uint8_t* data, size_t size) override {
+        frames[stream].emplace_back(data + 4, data + size);
+    }
+    void CloseStream(StreamId stream) override { closed.push_back(stream); }
+    std::unordered_map<StreamId, std::vector<Bytes>> frames;  // without their length fields
+    std::vector<StreamId> closed;
 
     static NetAddress At(const std::string& host, int port) {
         NetAddress a;
@@ -166,6 +170,18 @@ struct CoreHarness final : RelayOutput {
         return Take(host, ResponseCodes::RC_CS_MESSAGE).has_value();
     }
     uint16_t lastId = 0xFFFF;  // the id the last confirmation gave
+
+    // The confirm of challenge `v` as a frame on `stream`.
+    void ConfirmOnStream(StreamId stream, int32_t token, int32_t v) {
+        Bytes frame(4, 0);
+        Bytes body = Cr(token, MethodCodes::CR_CONNECT_CONFIRM, [v](WireWriter& w) {
+            w.WriteInt(0);
+            w.WriteInt(v);
+        });
+        frame.insert(frame.end(), body.begin(), body.end());
+        WriteFrameLength(frame);
+        core.OnStreamBytes(stream, frame.data(), frame.size());
+    }
     void AddRoom(int32_t token, int size) {
         RoomSpec spec;
         spec.token = token;
@@ -317,6 +333,41 @@ TEST(RelayCoreTest, AReturningMemberKeepsItsSlotAndItsOldLinkUntilItAnswersTheCh
     EXPECT_FALSE(h.Take(CoreHarness::At("10.0.0.4", 1000), ResponseCodes::RC_CONNECT_RESPONSE));
     EXPECT_EQ(h.core.stats().droppedRoomFull, full + 1);
     EXPECT_EQ(h.core.stats().joined, 5u);
+}
+
+TEST(RelayCoreTest, AClientThatReopensItsStreamButKeepsItsEndpointGetsTheNewStreamBound) {
+    CoreHarness h;
+    h.AddRoom(1, 2);
+    const NetAddress host = CoreHarness::At("10.0.0.1", 1000), member = CoreHarness::At("10.0.0.2", 1000);
+    const int32_t hostAuth = h.Join(host, 1);
+    ASSERT_NE(hostAuth, 0);
+    auto challenge = [&] {
+        h.Request(member, 1);
+        auto response = h.Take(member, ResponseCodes::RC_CONNECT_RESPONSE);
+        return response ? RelayWire::GetI32(response->data() + 9) : 0;
+    };
+    const int32_t v = challenge();
+    ASSERT_NE(v, 0);
+    ASSERT_TRUE(h.core.OnStreamOpened(1));
+    h.ConfirmOnStream(1, 1, v);
+    ASSERT_EQ(h.frames[1].size(), 2u);  // confirmed, then the connection mask
+    const int32_t auth = RelayWire::GetI32(h.frames[1][0].data() + 8);
+
+    // Same endpoint, new stream: the request is answered as the member's, and its confirm moves the
+    // member onto the new stream instead of being dropped as unknown.
+    EXPECT_EQ(challenge(), v);
+    ASSERT_TRUE(h.core.OnStreamOpened(2));
+    h.ConfirmOnStream(2, 1, v);
+    ASSERT_FALSE(h.frames[2].empty());
+    EXPECT_EQ(h.frames[2][0][4], static_cast<uint8_t>(ResponseCodes::RC_CONNECT_CONFIRMED));
+    EXPECT_EQ(RelayWire::GetI32(h.frames[2][0].data() + 8), auth);
+    EXPECT_EQ(h.closed, std::vector<StreamId>{1});
+    // A stranger's stream with a guessed challenge is still dropped.
+    ASSERT_TRUE(h.core.OnStreamOpened(3));
+    h.ConfirmOnStream(3, 1, v + 2);
+    EXPECT_EQ(h.closed, (std::vector<StreamId>{1, 3}));
+    EXPECT_EQ(h.core.stats().droppedUnknown, 1u);
+    EXPECT_EQ(h.core.stats().joined, 2u);
 }
 
 class RelayServerTest : public RelayFixture {};
