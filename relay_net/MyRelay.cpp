@@ -73,7 +73,19 @@ void MyRelay::connect(std::string_view ip, int32_t port, int32_t master_token) {
     remote_ip_ = std::string(ip);
     remote_port_ = port;
     master_token_ = master_token;
+    // A new battle: nothing to come back to.
+    auth_token_ = 0;
+    target_ = NetAddress{};
     reconnect();
+}
+
+std::string MyRelay::RemoteAddress() const { return UseIPv4 ? DottedQuad(remote_ip_) : remote_ip_; }
+
+bool MyRelay::ResolveTarget(const std::string& address, AddressFamily family, std::string& error) {
+    // Looked up once per connect(), so that a reconnect inside the fixed step never waits on a name.
+    if (target_.valid() && target_family_ == family) return true;
+    target_family_ = family;
+    return NetAddress::Resolve(address, remote_port_, family, target_, error);
 }
 
 void MyRelay::reconnect() {
@@ -81,22 +93,37 @@ void MyRelay::reconnect() {
     udp_.Close();
     tcp_.Close();
     const AddressFamily family = UseIPv4 ? AddressFamily::IPv4 : AddressFamily::IPv6;
-    const std::string address = UseIPv4 ? DottedQuad(remote_ip_) : remote_ip_;
+    const std::string address = RemoteAddress();
     std::string error;
-    NetAddress target;
     if (!udp_.Open(family, error)) {
         if (Log()) Debug::LogError("Couldn't open the relay datagram socket: {}", error);
-    } else if (!NetAddress::Resolve(address, remote_port_, family, target, error) ||
-               !udp_.Connect(target, error)) {
+    } else if (!ResolveTarget(address, family, error) || !udp_.Connect(target_, error)) {
         if (Log())
             Debug::LogError("Couldn't connect the relay datagram socket to '{}' port {}: {}", address,
                             remote_port_, error);
-    } else if (!tcp_.Connect(target, family, TcpConnectTimeout, error)) {
+    } else if (!tcp_.StartConnect(target_, family, error)) {
         if (Log())
             Debug::LogError("Couldn't connect the relay stream to '{}' port {}: {}", address, remote_port_,
                             error);
     }
+    tcp_connect_started_ = clock_->NowMs();
     ResetState();
+}
+
+void MyRelay::PollStreamConnect(int32_t now) {
+    std::string error;
+    const NetStatus status = tcp_.PollConnect(error);
+    if (status == NetStatus::Ok) return;
+    if (status == NetStatus::WouldBlock) {
+        const int64_t waited = static_cast<int64_t>(now) - static_cast<int64_t>(tcp_connect_started_);
+        if (waited <= TcpConnectTimeout) return;
+        // Given up like a failed connect: the confirm and later stream messages go as datagrams.
+        tcp_.Close();
+        error = "connection timed out";
+    }
+    if (Log())
+        Debug::LogError("Couldn't connect the relay stream to '{}' port {}: {}", RemoteAddress(),
+                        remote_port_, error);
 }
 
 void MyRelay::ResetState() {
@@ -136,7 +163,8 @@ void MyRelay::update() {
     }
 
     const uint32_t generation = generation_;
-    if (tcp_.isOpen()) {
+    if (tcp_.connecting()) PollStreamConnect(now);
+    if (tcp_.isOpen() && !tcp_.connecting()) {
         if (!tcp_.Flush()) tcp_.Close();
         ReadStream();
         if (generation != generation_) return;
@@ -148,6 +176,8 @@ void MyRelay::update() {
         static_cast<int64_t>(now) > static_cast<int64_t>(cr_last_sent_) + 100) {
         WriteHeader(MethodCodes::CR_CONNECT_REQUEST);
         Current().writer.WriteInt(WallMillisecond());
+        // Trailing bytes a relay without returning members ignores.
+        if (auth_token_ != 0) Current().writer.WriteInt(auth_token_);
         SendMsg();
     }
     if (connected_ && static_cast<int64_t>(now) > static_cast<int64_t>(cr_last_sent_) + 500) {

@@ -4,8 +4,9 @@
 // reads the relayed bytes and reacts to the callbacks.
 //
 // Everything runs on the main loop: the owner calls update() once per fixed step and callbacks fire
-// from inside it. Sockets are only polled, so nothing waits except the stream connect in reconnect(),
-// which is bounded by TcpConnectTimeout. Nothing is resent, acknowledged or reordered here.
+// from inside it. Sockets are only polled and the stream connects in the background (update() checks
+// on it), so nothing waits on the network; only connect() may wait on the lookup of a host name.
+// Nothing is resent, acknowledged or reordered here.
 #include "RelayClock.h"
 #include "RelayProtocol.h"
 #include "StreamFramer.h"
@@ -92,7 +93,7 @@ public:
     // Settings; change them before connect.
     int32_t PingTimeout = 5000;        // ms without a datagram while connected before the link is lost
     int32_t ConnectTimeout = 5000;     // ms without a datagram while connecting
-    int32_t TcpConnectTimeout = 3000;  // ms reconnect() may wait for the stream connect
+    int32_t TcpConnectTimeout = 3000;  // ms the stream connect may take; then stream messages go as datagrams
     bool LogStuff = true;              // write diagnostic log lines
     bool UseIPv4 = false;              // IPv4 sockets; the address is reduced to its dotted quad
 
@@ -105,9 +106,10 @@ public:
     std::function<void(MyRelay&, const Player&)> onPlayerExited;
     std::function<void(MyRelay&, const Player&, const std::string& item)> onNewTransaction;
 
-    // Stores the relay address and room ticket and opens the connection.
+    // Stores the relay address and room ticket and opens the connection, as a newcomer to the room.
     void connect(std::string_view ip, int32_t port, int32_t master_token);
-    // Fresh sockets to the stored address; the handshake starts over.
+    // Fresh sockets to the stored address; the handshake starts over. After a session the connect
+    // requests carry its auth token, so that the relay gives this client its own slot back.
     void reconnect();
     // The protocol step; never waits on the network.
     void update();
@@ -150,6 +152,8 @@ public:
     const std::array<Player, Player::MaxCount>& players() const { return players_; }
     // This client's own entry; null until the handshake named it.
     const Player* local_player() const { return local_player_; }
+    // The stream connect is still under way; stream messages wait in its queue meanwhile.
+    bool stream_connecting() const { return tcp_.connecting(); }
 
     // The receive path of update() for bytes that arrived another way (tests, fuzzing): one
     // datagram, or a piece of the stream.
@@ -161,6 +165,9 @@ private:
     void WriteHeader(MethodCodes method);
     void SendMsg();
     void ResetState();
+    bool ResolveTarget(const std::string& address, AddressFamily family, std::string& error);
+    void PollStreamConnect(int32_t now);
+    std::string RemoteAddress() const;
     void ReadStream();
     // Parses the frames held in the stream buffer; false when a callback reconnected meanwhile.
     bool ParseFrames(size_t bytesRead);
@@ -177,7 +184,9 @@ private:
     std::string remote_ip_;
     int32_t remote_port_ = 0;
     int32_t master_token_ = 0;
-    int32_t auth_token_ = 0;
+    int32_t auth_token_ = 0;  // of the last session, kept across reconnect() as the proof of its slot
+    NetAddress target_;       // the relay, looked up once per connect()
+    AddressFamily target_family_ = AddressFamily::IPv6;
     bool connected_ = false;
     bool disconnected_ = false;
     bool game_ended_ = false;
@@ -189,6 +198,7 @@ private:
 
     UdpSocket udp_;
     TcpStream tcp_;
+    int32_t tcp_connect_started_ = 0;
     std::unique_ptr<std::array<CR_Message, CR_Message::MaxCount>> ring_;
     int ring_slot_ = 0;
     int32_t cr_last_sent_ = 0;

@@ -21,6 +21,7 @@ void SetNoDelay(int fd) {
 
 TcpStream::TcpStream(TcpStream&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      connecting_(std::exchange(other.connecting_, false)),
       queue_(std::move(other.queue_)),
       queueStart_(std::exchange(other.queueStart_, 0)) {}
 
@@ -28,6 +29,7 @@ TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
+        connecting_ = std::exchange(other.connecting_, false);
         queue_ = std::move(other.queue_);
         queueStart_ = std::exchange(other.queueStart_, 0);
     }
@@ -35,6 +37,26 @@ TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
 }
 
 bool TcpStream::Connect(const NetAddress& address, AddressFamily family, int timeoutMs, std::string& error) {
+    if (!StartConnect(address, family, error)) return false;
+    if (!connecting_) return true;
+    pollfd p{fd_, POLLOUT, 0};
+    int rc;
+    do rc = ::poll(&p, 1, timeoutMs);
+    while (rc < 0 && errno == EINTR);
+    if (rc == 0) {
+        error = "connection timed out";
+        Close();
+        return false;
+    }
+    if (rc < 0) {
+        error = NetErrorText(errno);
+        Close();
+        return false;
+    }
+    return PollConnect(error) == NetStatus::Ok;
+}
+
+bool TcpStream::StartConnect(const NetAddress& address, AddressFamily family, std::string& error) {
     Close();
     const int domain = family == AddressFamily::IPv4 ? AF_INET : AF_INET6;
     fd_ = ::socket(domain, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -42,44 +64,55 @@ bool TcpStream::Connect(const NetAddress& address, AddressFamily family, int tim
         error = NetErrorText(errno);
         return false;
     }
-    if (::connect(fd_, address.data(), address.size()) != 0) {
-        if (errno != EINPROGRESS) {
-            error = NetErrorText(errno);
-            Close();
-            return false;
-        }
-        pollfd p{fd_, POLLOUT, 0};
-        int rc;
-        do rc = ::poll(&p, 1, timeoutMs);
-        while (rc < 0 && errno == EINTR);
-        if (rc == 0) {
-            error = "connection timed out";
-            Close();
-            return false;
-        }
-        int soError = 0;
-        socklen_t len = sizeof(soError);
-        if (rc < 0)
-            soError = errno;
-        else
-            ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soError, &len);
-        if (soError != 0) {
-            error = NetErrorText(soError);
-            Close();
-            return false;
-        }
+    if (::connect(fd_, address.data(), address.size()) == 0) {
+        SetNoDelay(fd_);
+        return true;
     }
-    SetNoDelay(fd_);
+    if (errno != EINPROGRESS) {
+        error = NetErrorText(errno);
+        Close();
+        return false;
+    }
+    connecting_ = true;
     return true;
+}
+
+NetStatus TcpStream::PollConnect(std::string& error) {
+    if (fd_ < 0) {
+        error = "the stream is closed";
+        return NetStatus::Error;
+    }
+    if (!connecting_) return NetStatus::Ok;
+    pollfd p{fd_, POLLOUT, 0};
+    int rc;
+    do rc = ::poll(&p, 1, 0);
+    while (rc < 0 && errno == EINTR);
+    if (rc == 0) return NetStatus::WouldBlock;
+    int soError = 0;
+    socklen_t len = sizeof(soError);
+    if (rc < 0)
+        soError = errno;
+    else
+        ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soError, &len);
+    if (soError != 0) {
+        error = NetErrorText(soError);
+        Close();
+        return NetStatus::Error;
+    }
+    connecting_ = false;
+    SetNoDelay(fd_);
+    return NetStatus::Ok;
 }
 
 void TcpStream::Close() {
     CloseSocket(fd_);
+    connecting_ = false;
     queue_.clear();
     queueStart_ = 0;
 }
 
 NetIo TcpStream::Read(void* buffer, size_t capacity) {
+    if (connecting_) return {NetStatus::WouldBlock, 0, 0};
     ssize_t n = ::recv(fd_, buffer, capacity, 0);
     if (n > 0) return {NetStatus::Ok, static_cast<size_t>(n), 0};
     if (n == 0) return {NetStatus::Closed, 0, 0};
@@ -88,6 +121,7 @@ NetIo TcpStream::Read(void* buffer, size_t capacity) {
 }
 
 bool TcpStream::Flush(int* error) {
+    if (connecting_) return true;
     while (queued() > 0) {
         ssize_t n = ::send(fd_, queue_.data() + queueStart_, queued(), MSG_NOSIGNAL);
         if (n < 0) {
@@ -108,7 +142,7 @@ bool TcpStream::Write(const void* data, size_t size, int* error) {
     auto* bytes = static_cast<const unsigned char*>(data);
     if (!Flush(error)) return false;
     size_t sent = 0;
-    if (queued() == 0) {
+    if (queued() == 0 && !connecting_) {
         while (sent < size) {
             ssize_t n = ::send(fd_, bytes + sent, size - sent, MSG_NOSIGNAL);
             if (n < 0) {

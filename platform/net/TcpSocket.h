@@ -1,7 +1,8 @@
 #pragma once
 // A non-blocking TCP stream and listener. Writes never wait: what the kernel does not take at once
 // is queued (up to kMaxQueued bytes) and written by later Write/Flush calls, so a frame is never cut
-// in the middle. Only Connect waits, for at most its timeout.
+// in the middle. Connect waits, for at most its timeout; StartConnect and PollConnect connect
+// without waiting, for a loop that must keep its pace.
 #include "Address.h"
 #include "NetResult.h"
 
@@ -21,9 +22,18 @@ public:
 
     // Opens a socket of `family` and connects it to `address`, waiting at most `timeoutMs`.
     bool Connect(const NetAddress& address, AddressFamily family, int timeoutMs, std::string& error);
+    // Opens a socket of `family` and starts connecting it to `address` without waiting. False when it
+    // failed at once; otherwise the stream is open and connecting() says whether it is still pending.
+    // Writes made meanwhile are queued and go out once the connect completes.
+    bool StartConnect(const NetAddress& address, AddressFamily family, std::string& error);
+    // For a pending connect, without waiting: Ok once connected (at once for a stream that is not
+    // connecting), WouldBlock while still pending, Error when it failed (the stream is closed, `error`
+    // says why). A pending connect has no time limit of its own: its owner closes it when it gives up.
+    NetStatus PollConnect(std::string& error);
     void Close();
 
     bool isOpen() const { return fd_ >= 0; }
+    bool connecting() const { return connecting_; }
     int handle() const { return fd_; }
 
     // Reads what is there, up to `capacity`; Closed once the peer has closed and all was read.
@@ -40,6 +50,7 @@ private:
     explicit TcpStream(int fd) : fd_(fd) {}
 
     int fd_ = -1;
+    bool connecting_ = false;
     std::vector<unsigned char> queue_;
     size_t queueStart_ = 0;
 };

@@ -126,7 +126,11 @@ std::string ControlChannel::Handle(std::string_view line, bool& authenticated, b
                     {"joined", s.joined.load()},
                     {"timed_out", s.timedOut.load()},
                     {"dropped", s.Dropped()},
-                    {"bad_frames", s.badFrames.load()}}
+                    {"dropped_room_full", s.droppedRoomFull.load()},
+                    {"dropped_rate_limited", s.droppedRateLimited.load()},
+                    {"dropped_over_budget", s.droppedOverBudget.load()},
+                    {"bad_frames", s.badFrames.load()},
+                    {"rejected_streams", s.rejectedStreams.load()}}
             .dump();
     }
     return Error("unknown op");

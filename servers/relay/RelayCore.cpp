@@ -259,7 +259,8 @@ void RelayCore::HandleMessage(const NetAddress* from, StreamId stream, const uin
             ++stats_.droppedShort;
             return;
         }
-        HandleConnectRequest(*from, token);
+        // A returning member names its auth token after the millisecond field.
+        HandleConnectRequest(*from, token, payloadSize >= 8 ? GetI32(payload + 4) : 0);
     } else if (method == static_cast<uint8_t>(MethodCodes::CR_CONNECT_CONFIRM)) {
         HandleConfirm(from, stream, token, payload, payloadSize);
     } else {
@@ -268,14 +269,30 @@ void RelayCore::HandleMessage(const NetAddress* from, StreamId stream, const uin
     }
 }
 
-int RelayCore::FreeSlot(Room& room) {
+int RelayCore::FreeSlot(const Room& room) const {
+    const int humans = room.spec.size - room.spec.bots;
+    int best = -1;
+    for (int i = 0; i < humans; ++i) {
+        const Member& m = room.members[i];
+        if (!m.used) return i;
+        if (m.connected) continue;
+        if (best < 0) {
+            best = i;
+            continue;
+        }
+        // A lost member may still come back: its slot goes last, the one lost longest ago first.
+        const Member& b = room.members[best];
+        const bool mayReturn = m.auth != 0, bestMayReturn = b.auth != 0;
+        if (mayReturn != bestMayReturn ? !mayReturn : Elapsed(m.lastHeard, b.lastHeard) < 0) best = i;
+    }
+    return best;
+}
+
+int RelayCore::ReturningSlot(const Room& room, int32_t claim) const {
+    if (claim == 0) return -1;
     const int humans = room.spec.size - room.spec.bots;
     for (int i = 0; i < humans; ++i) {
-        if (!room.members[i].used) return i;
-    }
-    // Every slot was taken once: a player who left (or was lost) comes back into the first such slot.
-    for (int i = 0; i < humans; ++i) {
-        if (!room.members[i].connected) return i;
+        if (room.members[i].auth == claim) return i;
     }
     return -1;
 }
@@ -297,7 +314,7 @@ bool RelayCore::TakeRequest(const NetAddress& source) {
     return true;
 }
 
-void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token) {
+void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token, int32_t claim) {
     const NetAddress source = SourceOf(from);
     if (!TakeRequest(source)) {
         ++stats_.droppedRateLimited;
@@ -329,23 +346,11 @@ void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token) {
             return;
         }
     }
-    if (FreeSlot(room) < 0) {
-        // A player whose link broke may be coming back before its old entry timed out.
-        const int humans = room.spec.size - room.spec.bots;
-        int silent = -1;
-        for (int i = 0; i < humans; ++i) {
-            const Member& m = room.members[i];
-            if (m.connected && Elapsed(Now(), m.lastHeard) > TakeoverSilenceMs &&
-                (silent < 0 || Elapsed(m.lastHeard, room.members[silent].lastHeard) < 0)) {
-                silent = i;
-            }
-        }
-        if (silent < 0) {
-            // No answer: the client keeps asking and gets in when a slot frees up.
-            ++stats_.droppedRoomFull;
-            return;
-        }
-        Leave(room, silent, true);
+    if (ReturningSlot(room, claim) < 0 && FreeSlot(room) < 0) {
+        // Nobody is evicted for a newcomer: it gets no answer, keeps asking and gets in when a member
+        // leaves or times out. A member that lost its link comes back into its own slot.
+        ++stats_.droppedRoomFull;
+        return;
     }
     if (it == pending_.end()) {
         Pending p;
@@ -356,6 +361,7 @@ void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token) {
         it = pending_.end() - 1;
     }
     it->token = token;
+    it->claim = claim;
     it->created = Now();
     uint8_t* p = Begin(ResponseCodes::RC_CONNECT_RESPONSE);
     PutI32(p, Now());
@@ -375,6 +381,7 @@ void RelayCore::HandleConfirm(const NetAddress* from, StreamId stream, int32_t t
         });
     }
     if (it == pending_.end()) {
+        if (stream != 0 && size >= 8 && RebindStream(token, GetI32(payload + 4), stream)) return;
         ++stats_.droppedUnknown;
         if (stream != 0) DropStream(stream, false);
         return;
@@ -389,18 +396,47 @@ void RelayCore::HandleConfirm(const NetAddress* from, StreamId stream, int32_t t
     Join(*roomIt->second, pending, stream);
 }
 
+bool RelayCore::RebindStream(int32_t token, int32_t v, StreamId stream) {
+    auto roomIt = rooms_.find(token);
+    if (roomIt == rooms_.end()) return false;
+    Room& room = *roomIt->second;
+    const int humans = room.spec.size - room.spec.bots;
+    for (int i = 0; i < humans; ++i) {
+        Member& m = room.members[i];
+        if (!m.connected || !m.hasEndpoint || m.challenge != v) continue;
+        if (m.stream != 0) DropStream(m.stream, false);
+        m.stream = stream;
+        Stream& s = streams_[stream];
+        s.room = &room;
+        s.slot = i;
+        m.lastHeard = Now();
+        SendConfirmed(room, i);
+        return true;
+    }
+    return false;
+}
+
 void RelayCore::Join(Room& room, const Pending& pending, StreamId stream) {
-    const int slot = FreeSlot(room);
+    int slot = ReturningSlot(room, pending.claim);
+    const bool returning = slot >= 0;
+    if (!returning) slot = FreeSlot(room);
     if (slot < 0) {
         ++stats_.droppedRoomFull;
         if (stream != 0) DropStream(stream, false);
         return;
     }
     Member& m = room.members[slot];
-    if (m.auth != 0) authTokens_.erase(m.auth);
+    if (returning) {
+        // The challenge is answered: only now its old link gives way. Id, team, name, flags, token stay.
+        if (m.hasEndpoint) endpoints_.erase(m.endpoint);
+        if (m.stream != 0) DropStream(m.stream, false);
+    } else {
+        if (m.auth != 0) authTokens_.erase(m.auth);
+        m.auth = NewAuthToken();
+        m.flags = 0;
+    }
     m.used = true;
     m.connected = true;
-    m.auth = NewAuthToken();
     m.challenge = pending.challenge;
     m.hasEndpoint = true;
     m.endpoint = pending.from;
@@ -411,7 +447,6 @@ void RelayCore::Join(Room& room, const Pending& pending, StreamId stream) {
     m.budgetRefilled = Now();
     m.overBudget = 0;
     m.overBudgetLogged = Now() - OverBudgetLogMs;
-    m.flags = 0;
     endpoints_[pending.from] = Binding{&room, slot};
     if (stream != 0) {
         Stream& s = streams_[stream];
@@ -419,13 +454,15 @@ void RelayCore::Join(Room& room, const Pending& pending, StreamId stream) {
         s.slot = slot;
     }
     const bool becameHost = room.host < 0;
-    if (becameHost) {
-        room.host = slot;
+    if (becameHost) room.host = slot;
+    if (room.host == slot)
         m.flags |= RelayWire::FlagHost;
-    }
+    else
+        m.flags &= static_cast<uint8_t>(~RelayWire::FlagHost);
     room.lastActivity = Now();
     ++stats_.joined;
-    Debug::Log("Member {} joined ({}){}.", slot, pending.from.ToString(), becameHost ? " as host" : "");
+    Debug::Log("Member {} {} ({}){}.", slot, returning ? "came back" : "joined", pending.from.ToString(),
+               becameHost ? " as host" : "");
     SendConfirmed(room, slot);
     // The newcomer too: its own count of connected members comes only from this message.
     SendPlayerConnection(room, -1);
@@ -466,8 +503,11 @@ void RelayCore::Leave(Room& room, int slot, bool timedOut) {
     m.hasEndpoint = false;
     if (m.stream != 0) DropStream(m.stream, false);
     m.stream = 0;
-    authTokens_.erase(m.auth);
-    m.auth = 0;
+    // A lost member keeps its token to come back with; one that said goodbye does not.
+    if (!timedOut) {
+        authTokens_.erase(m.auth);
+        m.auth = 0;
+    }
     room.lastActivity = Now();
     SendPlayerConnection(room, slot);
     if (room.host == slot) ElectHost(room, slot);
@@ -601,11 +641,11 @@ void RelayCore::RemoveRoom(Room& room, DisconnectReasons reason) {
     const size_t size = WriteDisconnected(reason);
     for (int i = 0; i < room.spec.size; ++i) {
         Member& m = room.members[i];
+        if (m.auth != 0) authTokens_.erase(m.auth);
         if (!m.hasEndpoint) continue;
         SendControl(room, i, size);
         endpoints_.erase(m.endpoint);
         if (m.stream != 0) DropStream(m.stream, false);
-        authTokens_.erase(m.auth);
     }
     std::erase_if(pending_, [&](const Pending& p) { return p.token == room.spec.token; });
     const RoomSpec spec = room.spec;

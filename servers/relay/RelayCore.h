@@ -6,6 +6,9 @@
 // Trust: before the handshake only CR_CONNECT_REQUEST (datagram) and CR_CONNECT_CONFIRM are taken.
 // Afterwards a message counts only with the member's own auth token, from the endpoint or stream
 // bound to that member; everything else is dropped and counted, and never reaches another member.
+// A member that lost its link comes back into its own slot by naming its auth token in the connect
+// request; its old endpoint and stream are replaced once it has answered the challenge. Nobody is
+// evicted for a newcomer.
 // Single-threaded: one thread calls everything except TakeResults and stats().
 #include "platform/net/Address.h"
 #include "relay_net/RelayClock.h"
@@ -84,9 +87,8 @@ struct RelayStats {
 
 class RelayCore {
 public:
-    static constexpr int32_t MemberTimeoutMs = 5000;    // a member silent this long is disconnected
-    static constexpr int32_t TakeoverSilenceMs = 2000;  // a silent member may give its slot to a newcomer
-    static constexpr int32_t KeepaliveMs = 1000;        // datagram to each member at least this often
+    static constexpr int32_t MemberTimeoutMs = 5000;  // a member silent this long is disconnected
+    static constexpr int32_t KeepaliveMs = 1000;      // datagram to each member at least this often
     static constexpr int32_t HandshakeTimeoutMs = 5000;
     static constexpr int32_t RoomIdleMs = 10 * 60 * 1000;  // a non-persistent room with nobody in it closes
     static constexpr size_t MaxPending = 256;              // handshakes pending, in all
@@ -136,6 +138,7 @@ private:
         uint8_t flags = 0;
         int team = -1;
         std::string name;
+        // Its session token; kept when the member is lost, as the proof with which it comes back.
         int32_t auth = 0;
         int32_t challenge = 0;  // V of this member's handshake, to answer a repeated request
         bool hasEndpoint = false;
@@ -159,6 +162,7 @@ private:
         NetAddress source;  // `from` without its port
         int32_t token = 0;
         int32_t challenge = 0;
+        int32_t claim = 0;  // the auth token a returning member named; 0 for a newcomer
         int32_t created = 0;
     };
     struct Stream {
@@ -182,17 +186,24 @@ private:
     void InitRoom(Room& room, const RoomSpec& spec);
     void HandleMessage(const NetAddress* from, StreamId stream, const uint8_t* msg, size_t size);
     void HandleMember(Room& room, int slot, uint8_t method, const uint8_t* payload, size_t size);
-    void HandleConnectRequest(const NetAddress& from, int32_t token);
+    void HandleConnectRequest(const NetAddress& from, int32_t token, int32_t claim);
     bool TakeRequest(const NetAddress& source);
     void HandleConfirm(const NetAddress* from, StreamId stream, int32_t token, const uint8_t* payload,
                        size_t size);
+    // A confirm on a fresh stream with a connected member's own challenge: a client that reopened its
+    // stream but kept its endpoint (its request was answered as the member's). Binds the stream to it.
+    bool RebindStream(int32_t token, int32_t v, StreamId stream);
     void Join(Room& room, const Pending& pending, StreamId stream);
     bool Spend(Member& m, int slot, size_t bytes);
     void Leave(Room& room, int slot, bool timedOut);
     void FinishGame(Room& room, const uint8_t* payload);
     void RemoveRoom(Room& room, DisconnectReasons reason);
     void ElectHost(Room& room, int from);
-    int FreeSlot(Room& room);
+    // The slot a newcomer takes: one never used, else one left for good, else the slot of the member
+    // lost longest ago; -1 when every human slot is connected.
+    int FreeSlot(const Room& room) const;
+    // The slot whose member holds `claim` as its auth token, or -1.
+    int ReturningSlot(const Room& room, int32_t claim) const;
     bool ParseFrames(StreamId id, Stream& s);
     void DropStream(StreamId id, bool badFraming);
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -203,6 +204,14 @@ void FuzzRelayServer(const uint8_t* data, size_t size) {
                 // With the high bit the token field carries the sender's own token.
                 if ((op & 0x80) && buffer.size() >= 8 && out.authByEndpoint.count(40000 + who)) {
                     RelayWire::PutI32(buffer.data() + 4, out.authByEndpoint[40000 + who]);
+                }
+                // With the next bit a connect request names a member's token, as one coming back does.
+                if ((op & 0x40) && buffer.size() >= 17 && !out.authByEndpoint.empty()) {
+                    RelayWire::PutI32(buffer.data() + 4, kRoom);
+                    buffer[8] = static_cast<uint8_t>(MethodCodes::CR_CONNECT_REQUEST);
+                    auto member = out.authByEndpoint.begin();
+                    std::advance(member, who % out.authByEndpoint.size());
+                    RelayWire::PutI32(buffer.data() + 13, member->second);
                 }
                 core.OnDatagram(endpoints[who], buffer.data(), buffer.size());
                 break;

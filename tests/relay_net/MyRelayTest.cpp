@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -646,10 +647,12 @@ TEST_F(MyRelayTest, ReconnectAfterALostLinkStartsAFreshHandshakeInsideTheCallbac
 }
 
 TEST_F(MyRelayTest, WithoutAStreamTheConfirmGoesAsADatagramBehindFourZeroBytes) {
-    ScriptedRelay udpOnly(false);
+    ScriptedRelay udpOnly(RelayStream::Absent);
     relay->connect("127.0.0.1", udpOnly.port(), kMaster);
-    EXPECT_EQ(log.CountContaining("Couldn't connect the relay stream to '127.0.0.1'"), 1);
-    relay->update();
+    // The refusal is seen at once or by the next update; the datagram connect goes on meanwhile.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return log.CountContaining("Couldn't connect the relay stream to '127.0.0.1'") == 1; }));
+    EXPECT_FALSE(relay->stream_connecting());
     ASSERT_TRUE(udpOnly.NextDatagram());
     udpOnly.SendDatagram(Rc(ResponseCodes::RC_CONNECT_RESPONSE, [](WireWriter& w) {
         w.WriteInt(0);
@@ -674,6 +677,97 @@ TEST_F(MyRelayTest, Ipv4ModeTakesTheDottedQuadOutOfAnIpv6Text) {
     noAddress.UseIPv4 = true;
     noAddress.connect("::1", peer.port(), kMaster);
     EXPECT_EQ(log.CountContaining("Couldn't connect the relay datagram socket to '' port"), 1);
+}
+
+TEST_F(MyRelayTest, AReconnectNamesTheLastSessionsTokenAndAFreshConnectNamesNone) {
+    Handshake(Confirmed(0, 1, 3, Room3()));
+    auto nextRequest = [&]() -> std::optional<CrMessage> {
+        peer.PendingDatagrams();
+        clock.Advance(101);
+        relay->update();
+        auto request = peer.NextDatagram();
+        if (request) {
+            EXPECT_EQ(request->method(), MethodCodes::CR_CONNECT_REQUEST);
+        }
+        return request;
+    };
+    // Twice: a link cut again before the relay answered still names the same session.
+    for (int i = 0; i < 2; ++i) {
+        relay->reconnect();
+        auto request = nextRequest();
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->token(), kMaster);  // the header still carries the room ticket
+        ASSERT_EQ(request->bytes.size(), 13u + 4);
+        WireReader p = request->payload();
+        EXPECT_LE(p.ReadInt(), 999);
+        EXPECT_EQ(p.ReadInt(), kAuth);
+    }
+    relay->connect("127.0.0.1", peer.port(), kMaster);
+    auto fresh = nextRequest();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->bytes.size(), 13u);
+}
+
+TEST_F(MyRelayTest, AStreamConnectWithNoAnswerHoldsUpNeitherConnectNorUpdate) {
+    ScriptedRelay silent(RelayStream::Silent);
+    relay->connect("127.0.0.1", silent.port(), kMaster);
+    // A connect that waited would have returned with the stream connected or given up.
+    EXPECT_TRUE(relay->stream_connecting());
+    relay->update();
+    EXPECT_TRUE(relay->stream_connecting());
+    auto answer = [&](int32_t v) {
+        auto request = silent.NextDatagram();
+        ASSERT_TRUE(request);
+        ASSERT_EQ(request->method(), MethodCodes::CR_CONNECT_REQUEST);
+        silent.SendDatagram(Rc(ResponseCodes::RC_CONNECT_RESPONSE, [v](WireWriter& w) {
+            w.WriteInt(0);
+            w.WriteInt(v);
+        }));
+    };
+    // The handshake goes on by datagram; the confirm waits in the pending stream's queue.
+    answer(1);
+    for (int i = 0; i < 50; ++i) relay->update();
+    EXPECT_TRUE(silent.PendingDatagrams().empty());
+    EXPECT_TRUE(relay->stream_connecting());
+
+    // Past TcpConnectTimeout the stream is given up as a failed connect: the confirm goes by datagram.
+    clock.Advance(relay->TcpConnectTimeout);
+    relay->update();
+    EXPECT_TRUE(relay->stream_connecting());
+    clock.Advance(1);
+    relay->update();
+    EXPECT_FALSE(relay->stream_connecting());
+    EXPECT_EQ(log.CountContaining("Couldn't connect the relay stream to '127.0.0.1' port " +
+                                  std::to_string(silent.port()) + ": connection timed out"),
+              1);
+    answer(2);
+    std::optional<Bytes> confirm;
+    // Requests sent meanwhile may come first.
+    ASSERT_TRUE(PumpUntil([&] {
+        confirm = silent.NextRawDatagram(1);
+        return confirm && confirm->size() == 4u + 9 + 8;
+    }));
+    EXPECT_EQ((*confirm)[12], static_cast<uint8_t>(MethodCodes::CR_CONNECT_CONFIRM));
+    silent.SendDatagram(Confirmed(0, 1, 3, Room3()));
+    ASSERT_TRUE(PumpUntil([&] { return relay->connected(); }));
+
+    // A lost link reconnected from inside update: update returns with the new stream still pending,
+    // and the next step asks the relay for the old slot.
+    relay->onDisconnect = [](MyRelay& r, DisconnectReasons) { r.reconnect(); };
+    silent.SendDatagram(Rc(ResponseCodes::RC_DISCONNECTED, [](WireWriter& w) {
+        w.WriteByte(0);
+        w.WriteByte(0);
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return !relay->connected(); }));
+    EXPECT_TRUE(relay->stream_connecting());
+    silent.PendingDatagrams();
+    clock.Advance(101);
+    relay->update();
+    auto request = silent.NextDatagram();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->method(), MethodCodes::CR_CONNECT_REQUEST);
+    ASSERT_EQ(request->bytes.size(), 13u + 4);
+    EXPECT_EQ(RelayWire::GetI32(request->bytes.data() + 13), kAuth);
 }
 
 }  // namespace

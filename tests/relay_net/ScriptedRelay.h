@@ -47,19 +47,31 @@ struct CrMessage {
     WireReader payload() const { return WireReader(bytes.data() + 9, bytes.size() - 9); }
 };
 
+// What the scripted relay's TCP port does with a connect.
+enum class RelayStream {
+    Answers,  // accepts it
+    Absent,   // nobody listens: refused at once
+    Silent,   // never answers: the listener's queue is full, so the kernel drops the connect request
+};
+
 class ScriptedRelay {
 public:
-    explicit ScriptedRelay(bool withStream = true) {
+    explicit ScriptedRelay(RelayStream mode = RelayStream::Answers) {
         std::string error;
         NetAddress any;
         EXPECT_TRUE(NetAddress::Resolve("127.0.0.1", 0, AddressFamily::IPv4, any, error));
         // The listener needs the datagram socket's port, which another program may hold for TCP.
         for (int attempt = 0; attempt < 16; ++attempt) {
             EXPECT_TRUE(udp_.Open(AddressFamily::IPv4, error) && udp_.Bind(any, error)) << error;
-            if (!withStream) return;
+            if (mode == RelayStream::Absent) return;
             NetAddress same;
             NetAddress::Resolve("127.0.0.1", udp_.LocalPort(), AddressFamily::IPv4, same, error);
-            if (listener_.Listen(same, error)) return;
+            if (!listener_.Listen(same, error, mode == RelayStream::Silent ? 0 : 64)) continue;
+            // A queue of 0 holds one connection that nobody accepts; every later connect waits.
+            if (mode == RelayStream::Silent) {
+                EXPECT_TRUE(filler_.Connect(same, AddressFamily::IPv4, 2000, error)) << error;
+            }
+            return;
         }
         ADD_FAILURE() << "no port free for both UDP and TCP: " << error;
     }
@@ -135,6 +147,7 @@ private:
     UdpSocket udp_;
     TcpListener listener_;
     TcpStream stream_;
+    TcpStream filler_;
     std::array<uint8_t, 2 * RelayWire::CR_MaxSize> streamIn_{};
     StreamFramer frames_{streamIn_, RelayWire::CR_FrameLimits};
     NetAddress client_;

@@ -178,4 +178,62 @@ TEST(NetTcpStreamTest, ConnectToAClosedPortFailsWithTheErrorText) {
     EXPECT_EQ(error, "Connection refused");
 }
 
+TEST(NetTcpStreamTest, StartConnectReturnsAtOnceAndPollConnectTellsTheOutcome) {
+    std::string error;
+    // A queue of 0 holds one connection nobody accepts; the kernel drops later connect requests.
+    TcpListener full;
+    ASSERT_TRUE(full.Listen(Resolve("127.0.0.1", 0), error, 0)) << error;
+    const NetAddress fullAddress = Resolve("127.0.0.1", full.LocalPort());
+    TcpStream filler;
+    ASSERT_TRUE(filler.Connect(fullAddress, AddressFamily::IPv4, 2000, error)) << error;
+    TcpStream waiting;
+    ASSERT_TRUE(waiting.StartConnect(fullAddress, AddressFamily::IPv4, error)) << error;
+    EXPECT_TRUE(waiting.connecting());
+    EXPECT_EQ(waiting.PollConnect(error), NetStatus::WouldBlock);
+    uint8_t buffer[16];
+    EXPECT_EQ(waiting.Read(buffer, sizeof(buffer)).status, NetStatus::WouldBlock);
+    // Written while pending: queued, not lost.
+    ASSERT_TRUE(waiting.Write("xyz", 3));
+    EXPECT_EQ(waiting.queued(), 3u);
+    waiting.Close();
+    EXPECT_FALSE(waiting.connecting());
+
+    // A listener that answers: the queued bytes go out once the connect completed and is flushed.
+    TcpListener listener;
+    ASSERT_TRUE(listener.Listen(Resolve("127.0.0.1", 0), error)) << error;
+    TcpStream client;
+    ASSERT_TRUE(client.StartConnect(Resolve("127.0.0.1", listener.LocalPort()), AddressFamily::IPv4, error));
+    ASSERT_TRUE(client.Write("abc", 3));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    NetStatus status;
+    while ((status = client.PollConnect(error)) == NetStatus::WouldBlock &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_EQ(status, NetStatus::Ok) << error;
+    EXPECT_FALSE(client.connecting());
+    ASSERT_TRUE(client.Flush());
+    ASSERT_TRUE(WaitReadable(listener.handle()));
+    TcpStream server;
+    ASSERT_TRUE(listener.Accept(server));
+    ASSERT_TRUE(WaitReadable(server.handle()));
+    NetIo io = server.Read(buffer, sizeof(buffer));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), io.bytes), "abc");
+
+    // A closed port: refused, at once or on a later poll, and the stream is closed.
+    const int port = listener.LocalPort();
+    server.Close();
+    client.Close();
+    listener.Close();
+    TcpStream refused;
+    if (refused.StartConnect(Resolve("127.0.0.1", port), AddressFamily::IPv4, error)) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while ((status = refused.PollConnect(error)) == NetStatus::WouldBlock &&
+               std::chrono::steady_clock::now() < until) {
+        }
+        EXPECT_EQ(status, NetStatus::Error);
+    }
+    EXPECT_EQ(error, "Connection refused");
+    EXPECT_FALSE(refused.isOpen());
+}
+
 }  // namespace

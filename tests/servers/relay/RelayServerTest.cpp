@@ -117,8 +117,12 @@ struct CoreHarness final : RelayOutput {
     void SendDatagram(const NetAddress& to, const uint8_t* data, size_t size) override {
         sent[to].emplace_back(data, data + size);
     }
-    void SendFrame(StreamId, const uint8_t*, size_t) override {}
-    void CloseStream(StreamId) override {}
+    void SendFrame(StreamId stream, const uint8_t* data, size_t size) override {
+        frames[stream].emplace_back(data + 4, data + size);
+    }
+    void CloseStream(StreamId stream) override { closed.push_back(stream); }
+    std::unordered_map<StreamId, std::vector<Bytes>> frames;  // without their length fields
+    std::vector<StreamId> closed;
 
     static NetAddress At(const std::string& host, int port) {
         NetAddress a;
@@ -136,9 +140,16 @@ struct CoreHarness final : RelayOutput {
         sent.erase(to);
         return found;
     }
+    // The connect request, naming the auth token of a session to come back to unless it is 0.
+    void Request(const NetAddress& from, int32_t token, int32_t claim = 0) {
+        Send(from, Cr(token, MethodCodes::CR_CONNECT_REQUEST, [claim](WireWriter& w) {
+                 w.WriteInt(0);
+                 if (claim != 0) w.WriteInt(claim);
+             }));
+    }
     // The whole handshake by datagram; the member's auth token, or 0.
-    int32_t Join(const NetAddress& from, int32_t token) {
-        Send(from, Cr(token, MethodCodes::CR_CONNECT_REQUEST, [](WireWriter& w) { w.WriteInt(0); }));
+    int32_t Join(const NetAddress& from, int32_t token, int32_t claim = 0) {
+        Request(from, token, claim);
         auto response = Take(from, ResponseCodes::RC_CONNECT_RESPONSE);
         if (!response) return 0;
         Bytes confirm(4, 0);
@@ -149,7 +160,27 @@ struct CoreHarness final : RelayOutput {
         confirm.insert(confirm.end(), body.begin(), body.end());
         Send(from, confirm);
         auto confirmed = Take(from, ResponseCodes::RC_CONNECT_CONFIRMED);
+        if (confirmed) lastId = RelayWire::GetU16(confirmed->data() + 6);
         return confirmed ? RelayWire::GetI32(confirmed->data() + 8) : 0;
+    }
+    // A relayed message from `from` to the host; whether the host got it.
+    bool ReachesHost(const NetAddress& from, int32_t auth, const NetAddress& host) {
+        sent.erase(host);
+        Send(from, Cr(auth, MethodCodes::CR_CS_RELAY, [](WireWriter& w) { w.WriteByte(1); }));
+        return Take(host, ResponseCodes::RC_CS_MESSAGE).has_value();
+    }
+    uint16_t lastId = 0xFFFF;  // the id the last confirmation gave
+
+    // The confirm of challenge `v` as a frame on `stream`.
+    void ConfirmOnStream(StreamId stream, int32_t token, int32_t v) {
+        Bytes frame(4, 0);
+        Bytes body = Cr(token, MethodCodes::CR_CONNECT_CONFIRM, [v](WireWriter& w) {
+            w.WriteInt(0);
+            w.WriteInt(v);
+        });
+        frame.insert(frame.end(), body.begin(), body.end());
+        WriteFrameLength(frame);
+        core.OnStreamBytes(stream, frame.data(), frame.size());
     }
     void AddRoom(int32_t token, int size) {
         RoomSpec spec;
@@ -263,6 +294,82 @@ TEST(RelayCoreTest, AMemberOverItsBudgetLosesOnlyItsOwnTraffic) {
     EXPECT_EQ(h.core.stats().droppedOverBudget, 3000u - first - second - third);
 }
 
+TEST(RelayCoreTest, AReturningMemberKeepsItsSlotAndItsOldLinkUntilItAnswersTheChallenge) {
+    CoreHarness h;
+    h.AddRoom(1, 3);
+    const NetAddress host = CoreHarness::At("10.0.0.1", 1000), member = CoreHarness::At("10.0.0.2", 1000),
+                     again = CoreHarness::At("10.0.0.2", 1001), later = CoreHarness::At("10.0.0.2", 1002),
+                     stranger = CoreHarness::At("10.0.0.3", 1000);
+    const int32_t hostAuth = h.Join(host, 1);
+    const int32_t auth = h.Join(member, 1);
+    ASSERT_TRUE(hostAuth != 0 && auth != 0);
+    EXPECT_EQ(h.lastId, 1);
+
+    // The request alone is answered but changes nothing: the old endpoint still speaks for the member.
+    h.Request(again, 1, auth);
+    EXPECT_TRUE(h.Take(again, ResponseCodes::RC_CONNECT_RESPONSE));
+    EXPECT_TRUE(h.ReachesHost(member, auth, host));
+    // With the challenge answered the slot moves, with the same token; the old endpoint is cut off.
+    EXPECT_EQ(h.Join(again, 1, auth), auth);
+    EXPECT_EQ(h.lastId, 1);
+    EXPECT_FALSE(h.ReachesHost(member, auth, host));
+    EXPECT_TRUE(h.ReachesHost(again, auth, host));
+
+    // Lost for good (timed out), it still comes back into slot 1 while a fresh slot is left.
+    for (int i = 0; i < 60; ++i) {
+        h.clock.Advance(100);
+        h.Send(host, Cr(hostAuth, MethodCodes::CR_KEEPALIVE));
+        h.core.Tick();
+    }
+    EXPECT_EQ(h.core.stats().timedOut, 1u);
+    EXPECT_EQ(h.Join(later, 1, auth), auth);
+    EXPECT_EQ(h.lastId, 1);
+
+    // A made-up token is a newcomer: the fresh slot, then nothing more in a full room.
+    EXPECT_NE(h.Join(stranger, 1, 12345), 0);
+    EXPECT_EQ(h.lastId, 2);
+    const uint64_t full = h.core.stats().droppedRoomFull;
+    h.Request(CoreHarness::At("10.0.0.4", 1000), 1, 54321);
+    EXPECT_FALSE(h.Take(CoreHarness::At("10.0.0.4", 1000), ResponseCodes::RC_CONNECT_RESPONSE));
+    EXPECT_EQ(h.core.stats().droppedRoomFull, full + 1);
+    EXPECT_EQ(h.core.stats().joined, 5u);
+}
+
+TEST(RelayCoreTest, AClientThatReopensItsStreamButKeepsItsEndpointGetsTheNewStreamBound) {
+    CoreHarness h;
+    h.AddRoom(1, 2);
+    const NetAddress host = CoreHarness::At("10.0.0.1", 1000), member = CoreHarness::At("10.0.0.2", 1000);
+    const int32_t hostAuth = h.Join(host, 1);
+    ASSERT_NE(hostAuth, 0);
+    auto challenge = [&] {
+        h.Request(member, 1);
+        auto response = h.Take(member, ResponseCodes::RC_CONNECT_RESPONSE);
+        return response ? RelayWire::GetI32(response->data() + 9) : 0;
+    };
+    const int32_t v = challenge();
+    ASSERT_NE(v, 0);
+    ASSERT_TRUE(h.core.OnStreamOpened(1));
+    h.ConfirmOnStream(1, 1, v);
+    ASSERT_EQ(h.frames[1].size(), 2u);  // confirmed, then the connection mask
+    const int32_t auth = RelayWire::GetI32(h.frames[1][0].data() + 8);
+
+    // Same endpoint, new stream: the request is answered as the member's, and its confirm moves the
+    // member onto the new stream instead of being dropped as unknown.
+    EXPECT_EQ(challenge(), v);
+    ASSERT_TRUE(h.core.OnStreamOpened(2));
+    h.ConfirmOnStream(2, 1, v);
+    ASSERT_FALSE(h.frames[2].empty());
+    EXPECT_EQ(h.frames[2][0][4], static_cast<uint8_t>(ResponseCodes::RC_CONNECT_CONFIRMED));
+    EXPECT_EQ(RelayWire::GetI32(h.frames[2][0].data() + 8), auth);
+    EXPECT_EQ(h.closed, std::vector<StreamId>{1});
+    // A stranger's stream with a guessed challenge is still dropped.
+    ASSERT_TRUE(h.core.OnStreamOpened(3));
+    h.ConfirmOnStream(3, 1, v + 2);
+    EXPECT_EQ(h.closed, (std::vector<StreamId>{1, 3}));
+    EXPECT_EQ(h.core.stats().droppedUnknown, 1u);
+    EXPECT_EQ(h.core.stats().joined, 2u);
+}
+
 class RelayServerTest : public RelayFixture {};
 
 TEST_F(RelayServerTest, ThreeClientsAndTwoBotsGetIdsHostTeamsAndNames) {
@@ -361,27 +468,113 @@ TEST_F(RelayServerTest, ASilentClientIsReportedExitedAndMayComeBack) {
     EXPECT_EQ(a.events.back(), "joined 2");
 }
 
-TEST_F(RelayServerTest, AFullRoomWaitsUntilAMemberHasBeenSilentForTwoSeconds) {
+TEST_F(RelayServerTest, ANewcomerToAFullRoomEvictsNobodyAndGetsASlotOnlyOnceItsMemberTimedOut) {
     StartServer({Room(kToken, 3, 1)});
     TestClient& a = Join(kToken);
     TestClient& b = Join(kToken);
     TestClient& late = AddClient(kToken);
+    late.relay->ConnectTimeout = 60000;  // it keeps asking through the whole test
     Settle();
     EXPECT_FALSE(late.relay->connected());
     EXPECT_GT(server->stats().droppedRoomFull, 0u);
 
-    // b falls silent; after 2 s without a word its slot goes to the one asking.
-    for (int i = 0; i < 6; ++i) {
+    // b falls silent; holding the room ticket is not enough to take its slot.
+    for (int i = 0; i < 7; ++i) {
         clock.Advance(400);
         Settle({&a, &late});
     }
-    ASSERT_TRUE(PumpUntil([&] { return late.relay->connected(); }, {&a, &late}));
+    EXPECT_FALSE(late.relay->connected());
+    // b's own reconnect, with its session's token, gets its slot back at once.
+    b.relay->reconnect();
+    ASSERT_TRUE(PumpUntil([&] { return b.relay->connected(); }));
+    EXPECT_EQ(b.relay->local_player()->id, 1);
+    Settle();
+    EXPECT_FALSE(late.relay->connected());
+    EXPECT_EQ(a.events, (std::vector<std::string>{"joined 0", "joined 2", "joined 1"}));
+
+    // b falls silent for good: once it times out, its slot is the only one and the newcomer takes it.
+    for (int i = 0; i < 20 && !late.relay->connected(); ++i) {
+        clock.Advance(400);
+        Settle({&a, &late});
+    }
+    ASSERT_TRUE(late.relay->connected());
     EXPECT_EQ(late.relay->local_player()->id, 1);
     ASSERT_TRUE(PumpUntil([&] { return a.events.size() >= 5; }, {&a}));
     EXPECT_EQ(a.events,
               (std::vector<std::string>{"joined 0", "joined 2", "joined 1", "exited 1", "joined 1"}));
     ASSERT_TRUE(PumpUntil([&] { return b.relay->disconnected(); }, {&b}));
     EXPECT_EQ(b.events.back(), "disconnect DC_LOST_CONNECTION");
+    // Its token now names nobody: b is a newcomer to a full room.
+    b.relay->reconnect();
+    Settle();
+    EXPECT_FALSE(b.relay->connected());
+    EXPECT_EQ(late.relay->local_player()->id, 1);
+    EXPECT_TRUE(late.relay->connected());
+}
+
+TEST_F(RelayServerTest, AMemberWhoseLinkIsCutComesBackAsItselfEveryTime) {
+    StartServer({Room(kToken, 6, 1)});
+    TestClient& a = Join(kToken);
+    TestClient& b = Join(kToken);
+    TestClient& c = Join(kToken);
+    ASSERT_TRUE(PumpUntil([&] { return a.relay->players_connected() == 4; }));
+    const Player before = c.relay->players()[2];
+    ASSERT_EQ(c.relay->local_player()->id, 2);
+    c.relay->onDisconnect = [&](MyRelay& r, DisconnectReasons reason) {
+        c.events.push_back("disconnect " + RelayWire::Name(reason));
+        r.reconnect();
+    };
+    // Cuts 1 and 3 last until the relay timed c out (its stream is closed then); in cut 2 c gives up
+    // first, while the relay still holds its slot.
+    for (int cut = 1; cut <= 3; ++cut) {
+        SCOPED_TRACE(cut);
+        const bool held = cut == 2;
+        c.relay->PingTimeout = held ? 1500 : 5000;
+        a.events.clear();
+        c.events.clear();
+        for (int i = 0; i < (held ? 5 : 14); ++i) {
+            clock.Advance(400);
+            Settle({&a, &b});
+        }
+        if (!held) {
+            ASSERT_TRUE(PumpUntil([&] { return a.relay->players_connected() == 3; }, {&a, &b}));
+        }
+        EXPECT_EQ(a.relay->players_connected(), held ? 4 : 3);
+        ASSERT_TRUE(PumpUntil([&] { return c.relay->connected() && a.relay->players_connected() == 4; }));
+        EXPECT_EQ(c.events.front(), "disconnect DC_LOST_CONNECTION");
+        const Player* self = c.relay->local_player();
+        EXPECT_EQ(self->id, before.id);
+        EXPECT_EQ(self->team, before.team);
+        EXPECT_EQ(self->username, before.username);
+        EXPECT_EQ(self->flags, before.flags);
+        const std::vector<std::string> seen =
+            held ? std::vector<std::string>{} : std::vector<std::string>{"exited 2", "joined 2"};
+        EXPECT_EQ(a.events, seen);
+        // Listed once: slots 3 and 4 were never taken.
+        for (TestClient* t : {&a, &b, &c}) {
+            EXPECT_FALSE(t->relay->players()[3].connected);
+            EXPECT_FALSE(t->relay->players()[4].connected);
+        }
+    }
+    EXPECT_EQ(server->stats().timedOut, 2u);
+
+    // Its totals come back to it, as one entry of the results.
+    auto& players = a.relay->players();
+    players[2].kills = 7;
+    players[2].deaths = 3;
+    a.relay->GameFinished(0);
+    ASSERT_TRUE(PumpUntil([&] { return c.finished == 1; }));
+    EXPECT_EQ(c.status.kills, 7);
+    EXPECT_EQ(c.status.deaths, 3);
+    std::vector<RoomResult> results;
+    ASSERT_TRUE(PumpUntil([&] {
+        auto r = server->core().TakeResults();
+        results.insert(results.end(), r.begin(), r.end());
+        return !results.empty();
+    }));
+    ASSERT_EQ(results[0].members.size(), 6u);
+    EXPECT_EQ(results[0].members[2].name, before.username);
+    EXPECT_EQ(results[0].members[2].kills, 7);
 }
 
 TEST_F(RelayServerTest, TheHostLeavingMakesTheNextHumanHost) {
@@ -574,6 +767,11 @@ TEST_F(RelayServerTest, ControlChannelWantsTheSecretThenCreatesRoomsAndReportsPa
     }));
     EXPECT_NE(results.find("\"team_won\":-1"), std::string::npos);
     EXPECT_NE(results.find("\"name\":\"Ben\""), std::string::npos);
+
+    const std::string stats = Ask(*backend, R"({"op":"stats"})");
+    for (const char* key : {"\"joined\":2", "\"dropped_room_full\":", "\"dropped_rate_limited\":",
+                            "\"dropped_over_budget\":", "\"rejected_streams\":"})
+        EXPECT_NE(stats.find(key), std::string::npos) << key << " in " << stats;
 
     // A room the backend closes sends its members away.
     EXPECT_EQ(Ask(*backend, R"({"op":"create_room","token":78,"size":2})"), "{\"ok\":true}\n");
