@@ -135,7 +135,10 @@ void ScoreHUD::UpdateMultyplayerScore(int killerScore, int killerTeam, int diedS
 }
 
 void ScoreHUD::OnEndGame(bool finished) {
-    if (!finished) return;
+    if (!finished) {
+        connectionLost_ = connectionLost_ || ClientThing::Online;
+        return;
+    }
     if (!ClientThing::Online) {
         if (singleScorePanel) singleScorePanel->ShowScore();
         return;
