@@ -54,15 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--frames", "2", "--seconds", "1"}, "excludes"},
         BadCommandLine{{"--headless", "--scene", "NoSuchScene"}, "NoSuchScene"},
         BadCommandLine{{"--window", "100x50"}, "--window"}, BadCommandLine{{"--window", "wide"}, "--window"},
-        BadCommandLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"}),
+        BadCommandLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"},
+        BadCommandLine{{"--headless", "--multiplayer", "--relay", "127.0.0.1:0", "--relay-token", "5"},
+                       "--relay: the port must be a number from 1 to 65535"},
+        BadCommandLine{{"--headless", "--multiplayer", "--relay", "::1:25357", "--relay-token", "5"},
+                       "--relay: an IPv6 address goes in brackets"},
+        BadCommandLine{{"--headless", "--multiplayer", "--relay", "127.0.0.1:25357", "--relay-token", "1e3"},
+                       "--relay-token: must be a whole number"},
+        BadCommandLine{{"--headless", "--relay", "127.0.0.1:25357", "--relay-token", "5"},
+                       "--relay requires --multiplayer"}),
     CaseName);
 
 TEST(ProgramTest, HelpListsTheFlagsAndExitsZero) {
     auto r = Brasmoria({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* flag :
-         {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene", "--log-level", "--arena",
-          "--robot", "--autopilot", "--window", "--fullscreen", "--screenshot", "--mute"})
+    for (const char* flag : {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene",
+                             "--log-level", "--arena", "--robot", "--autopilot", "--window", "--fullscreen",
+                             "--screenshot", "--mute", "--multiplayer", "--relay", "--relay-token"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 
