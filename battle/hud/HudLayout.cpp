@@ -184,15 +184,15 @@ void LayOutScore(MatchScoreInterface& score, Transform* main, bool online) {
     if (score.onlineScore) {
         RectOf(score.onlineScore)->Stretch();
         if (Text* ours = score.onlineOurScoreText) {
-            Place(ours->gameObject(), {0.5f, 0}, {-50, 28}, {90, 44});
+            Place(ours->gameObject(), {0.5f, 0}, {-50, 26}, {90, 40});
             Style(ours, Look(36, TextAnchor::MiddleCenter, true, kOurScore));
         }
         if (Text* theirs = score.onlineTheirScoreText) {
-            Place(theirs->gameObject(), {0.5f, 0}, {50, 28}, {90, 44});
+            Place(theirs->gameObject(), {0.5f, 0}, {50, 26}, {90, 40});
             Style(theirs, Look(36, TextAnchor::MiddleCenter, true, kTheirScore));
         }
         if (online)
-            AddText(Node("Separator", &score.onlineScore->transform(), {0.5f, 0}, {0, 28}, {20, 44}), ":",
+            AddText(Node("Separator", &score.onlineScore->transform(), {0.5f, 0}, {0, 26}, {20, 40}), ":",
                     Look(36, TextAnchor::MiddleCenter, true));
     }
 }
