@@ -21,6 +21,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectMask2D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -202,34 +203,37 @@ constexpr Color kLabel{0.75f, 0.78f, 0.82f, 1};
 
 // A result row: the position, the name, the kills and the deaths in four columns over a plate. The panel
 // under it is opaque, so its texts go without shadows (which would smudge the light plate of a red row).
+// `figures` is the width of the kills and of the deaths column; a name longer than its column is cut at
+// the column's edge rather than run over the kills.
 void LayOutRow(PlayerScoreBar& row, float top, float width = kRowWidth, float height = kRowHeight,
-               float fontSize = 26) {
+               float fontSize = 26, float figures = 130) {
     Place(row.gameObject(), {0.5f, 1}, {0, top - height / 2}, {width, height});
     if (!row.plate) row.plate = AddImage(row.gameObject(), "rounded", PlayerScoreBar::kPlateColor);
-    const float nameWidth = width - 60 - 2 * 130;
+    const float nameWidth = width - 60 - 2 * figures;
     auto column = [fontSize](Text* text, float left, float columnWidth, TextAnchor alignment) {
         if (!text) return;
         PlaceColumn(text->gameObject(), left, columnWidth);
         Style(text, {fontSize, alignment, false, text->color, false});
     };
     column(row.position, 10, 50, TextAnchor::MiddleCenter);
-    column(row.name, 70, nameWidth - 10, TextAnchor::MiddleLeft);
-    column(row.kills, 60 + nameWidth, 130, TextAnchor::MiddleCenter);
-    column(row.deaths, 60 + nameWidth + 130, 130, TextAnchor::MiddleCenter);
+    column(row.name, 70, nameWidth - 20, TextAnchor::MiddleLeft);
+    if (row.name && !row.name->GetComponent<RectMask2D>()) row.name->gameObject()->AddComponent<RectMask2D>();
+    column(row.kills, 60 + nameWidth, figures, TextAnchor::MiddleCenter);
+    column(row.deaths, 60 + nameWidth + figures, figures, TextAnchor::MiddleCenter);
 }
 
-void AddHeader(Transform* parent, float top, float width = kRowWidth) {
+void AddHeader(Transform* parent, float top, float width = kRowWidth, float figures = 130) {
     GameObject* header = Node("Header", parent, {0.5f, 1}, {0, top}, {width, 34});
-    const float nameWidth = width - 60 - 2 * 130;
+    const float nameWidth = width - 60 - 2 * figures;
     struct Column {
         const char* text;
         float left, width;
         TextAnchor alignment;
     };
     for (const Column& c : {Column{"#", 10, 50, TextAnchor::MiddleCenter},
-                            Column{"ИГРОК", 70, nameWidth - 10, TextAnchor::MiddleLeft},
-                            Column{"УБИЙСТВА", 60 + nameWidth, 130, TextAnchor::MiddleCenter},
-                            Column{"СМЕРТИ", 60 + nameWidth + 130, 130, TextAnchor::MiddleCenter}}) {
+                            Column{"ИГРОК", 70, nameWidth - 20, TextAnchor::MiddleLeft},
+                            Column{"УБИЙСТВА", 60 + nameWidth, figures, TextAnchor::MiddleCenter},
+                            Column{"СМЕРТИ", 60 + nameWidth + figures, figures, TextAnchor::MiddleCenter}}) {
         GameObject* cell = GameObject::Create(c.text, &header->transform());
         PlaceColumn(cell, c.left, c.width);
         AddText(cell, c.text, {20, c.alignment, true, kLabel, false});
@@ -281,7 +285,7 @@ void LayOutMultyplayerPanel(MultyplayerScorePanel& panel, Transform* main, Butto
                             bool online) {
     constexpr Vector2 kSize{1120, 640};
     constexpr float kTeamWidth = 520, kTeamX = 272, kRowsTop = -128, kTeamRowHeight = 36, kRowStep = 40;
-    constexpr float kRowsHeight = 40 + 8 * kRowStep;
+    constexpr float kRowsHeight = 40 + 8 * kRowStep, kFigures = 110;
     LayOutPanelBase(panel, main, kSize, leave, 230);
     Transform* shown = &panel.panel->transform();
     if (panel.resultMessage) {
@@ -306,16 +310,17 @@ void LayOutMultyplayerPanel(MultyplayerScorePanel& panel, Transform* main, Butto
         }
         if (!rows) return;
         Place(rows->gameObject(), {0.5f, 1}, {x, kRowsTop - kRowsHeight / 2}, {kTeamWidth, kRowsHeight});
-        AddHeader(rows, -17, kTeamWidth);
+        AddHeader(rows, -17, kTeamWidth, kFigures);
         for (size_t i = 0; i < bars.size(); ++i)
-            LayOutRow(*bars[i], -40 - static_cast<float>(i) * kRowStep, kTeamWidth, kTeamRowHeight, 22);
+            LayOutRow(*bars[i], -40 - static_cast<float>(i) * kRowStep, kTeamWidth, kTeamRowHeight, 22,
+                      kFigures);
     };
     team(panel.rowsParentTeam1, panel.playersScoreBarsTeam1, panel.ourTeamScore, "OurTeamCaption",
          "ВАША КОМАНДА", kOurScore, -kTeamX);
     team(panel.rowsParentTeam2, panel.playersScoreBarsTeam2, panel.theirTeamScore, "TheirTeamCaption",
          "ПРОТИВНИКИ", kTheirScore, kTeamX);
     panel.layOutRow = [](PlayerScoreBar& row, bool, size_t index) {
-        LayOutRow(row, -40 - static_cast<float>(index) * kRowStep, kTeamWidth, kTeamRowHeight, 22);
+        LayOutRow(row, -40 - static_cast<float>(index) * kRowStep, kTeamWidth, kTeamRowHeight, 22, kFigures);
     };
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectMask2D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/VirtualButton.h"
@@ -302,6 +303,10 @@ TEST_P(OnlineHudLayoutTest, TheResultShowsBothTeamsReadablyWithTheOutcomeAndTheW
             table = table.width == 0 ? r : Rect{table.x, r.y, table.width, table.y + table.height - r.y};
             for (Text* t : {row->position, row->name, row->kills, row->deaths})
                 EXPECT_TRUE(inside(ScreenRectOf(t->gameObject())));
+            // A long name is cut at its column, before the kills.
+            EXPECT_NE(row->name->GetComponent<RectMask2D>(), nullptr);
+            const Rect name = ScreenRectOf(row->name->gameObject());
+            EXPECT_LE(name.x + name.width, ScreenRectOf(row->kills->gameObject()).x);
         }
         tables.push_back(table);
     }
