@@ -49,7 +49,7 @@ Canvas* HudCanvas(const std::string& name, Transform* parent, int sortingOrder) 
     return canvas;
 }
 
-constexpr Color kPanel{0.16f, 0.18f, 0.22f, 0.96f};
+constexpr Color kPanel{0.16f, 0.18f, 0.22f, 1};
 constexpr Color kPlate{0, 0, 0, 0.45f};
 constexpr Color kButtonBase{0.08f, 0.1f, 0.14f, 0.6f};
 constexpr Color kCoolDownFill{0.32f, 0.72f, 1, 0.55f};
