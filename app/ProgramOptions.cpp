@@ -134,11 +134,13 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
     auto* relayOption =
         cli.add_option("--relay", relay,
                        "The relay, ADDRESS:PORT; ADDRESS is IPv4, [IPv6] or a host name (resolved at start)")
+            ->type_name("ADDRESS:PORT")
             ->needs(multiplayer);
-    // Checked here rather than by a validator, so that the ticket never appears in an error line.
+    // Checked after parsing rather than by a validator, so that the ticket never appears in an error line.
     std::string token;
     auto* tokenOption =
         cli.add_option("--relay-token", token, "The room ticket on the relay, a 32-bit integer")
+            ->type_name("TOKEN")
             ->needs(multiplayer);
     relayOption->needs(tokenOption);
     tokenOption->needs(relayOption);
