@@ -53,14 +53,32 @@ void Compose(const CompositionOptions& options) {
     GamePlay::BattleScene::SetBuilders(std::move(builders));
 }
 
-bool BattleResult::Shown() {
-    if (!panel_) panel_ = GameObject::FindObjectOfType<GamePlay::SingleScorePanel>();
-    return panel_ && panel_->IsShown();
+GamePlay::ScoreHUD* BattleResult::Hud() {
+    if (!hud_) hud_ = GameObject::FindObjectOfType<GamePlay::ScoreHUD>();
+    return hud_.get();
+}
+
+const GamePlay::SingleScorePanel* BattleResult::panel() {
+    GamePlay::ScoreHUD* hud = Hud();
+    return hud && hud->singleScorePanel && hud->singleScorePanel->IsShown() ? hud->singleScorePanel : nullptr;
+}
+
+const GamePlay::MultyplayerScorePanel* BattleResult::multyplayerPanel() {
+    GamePlay::ScoreHUD* hud = Hud();
+    return hud && hud->multyScorePanel && hud->multyScorePanel->IsShown() ? hud->multyScorePanel : nullptr;
+}
+
+bool BattleResult::Shown() { return panel() || multyplayerPanel(); }
+
+bool BattleResult::ConnectionLost() {
+    GamePlay::ScoreHUD* hud = Hud();
+    return hud && hud->ConnectionLost();
 }
 
 bool PlayToResult(Engine& engine, BattleResult& result, double limit,
                   const std::function<void()>& afterFrame) {
-    while (!result.Shown() && !engine.quitRequested() && Time::timeAsDouble() < limit) {
+    while (!result.Shown() && !result.ConnectionLost() && !engine.quitRequested() &&
+           Time::timeAsDouble() < limit) {
         engine.RunFrame();
         if (afterFrame) afterFrame();
     }

@@ -3,6 +3,8 @@
 // loaded from the content directory, which folders above the battle add objects to the battle screen,
 // and in which order. The order of the builders is part of a seeded battle's state (it is the order of
 // the objects), so it is written down here, not implied by names.
+#include "battle/score/MultyplayerScorePanel.h"
+#include "battle/score/ScoreHUD.h"
 #include "battle/score/SingleScorePanel.h"
 #include "platform/core/Object.h"
 
@@ -27,19 +29,25 @@ bool Load(const std::filesystem::path& contentDir);
 // the bot roster, the robot finder.
 void Compose(const CompositionOptions& options);
 
-// The single-player result panel of the battle being played, looked for until found rather than in
-// every frame.
+// The result of the battle being played: its score HUD is looked for until found rather than in every
+// frame. An online battle that loses the relay ends with no result (the match session raises "EndGame"
+// with false, and the score HUD remembers it).
 class BattleResult {
 public:
+    // The single-player or the multiplayer result panel shows.
     bool Shown();
-    const GamePlay::SingleScorePanel* panel() const { return panel_.get(); }
+    bool ConnectionLost();
+    // The shown panel of the battle's kind, or null.
+    const GamePlay::SingleScorePanel* panel();
+    const GamePlay::MultyplayerScorePanel* multyplayerPanel();
 
 private:
-    Ref<GamePlay::SingleScorePanel> panel_;
+    GamePlay::ScoreHUD* Hud();
+    Ref<GamePlay::ScoreHUD> hud_;
 };
 
-// Runs frames until the result panel shows, the engine is asked to quit, or the game clock reaches
-// `limit` seconds; true when the panel shows. `afterFrame` runs after every frame.
+// Runs frames until a result panel shows, the connection is lost, the engine is asked to quit, or the
+// game clock reaches `limit` seconds; true when a panel shows. `afterFrame` runs after every frame.
 bool PlayToResult(Engine& engine, BattleResult& result, double limit,
                   const std::function<void()>& afterFrame = {});
 

@@ -1,8 +1,87 @@
 #include "ProgramOptions.h"
 
+#include "platform/net/Address.h"
+#include "profile/PlayerInfoManager.h"
+
+#include <netdb.h>
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdio>
+
+namespace {
+
+// A host name as a resolver takes it: letters, digits, '-' and '.'; anything else is a typo, refused
+// before a lookup.
+bool HostNameLike(std::string_view v) {
+    return !v.empty() &&
+           v.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.") == v.npos;
+}
+
+}  // namespace
+
+bool ParseRelayAddress(const std::string& text, std::string& ip, int& port, std::string& error) {
+    std::string host;
+    std::string portText;
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+            error = "an IPv6 address goes in brackets before the port, as [::1]:25357";
+            return false;
+        }
+        host = text.substr(1, close - 1);
+        portText = text.substr(close + 2);
+        if (host.find(':') == std::string::npos) {
+            error = "only an IPv6 address goes in brackets";
+            return false;
+        }
+    } else {
+        const auto colon = text.rfind(':');
+        if (colon == std::string::npos) {
+            error = "must be ADDRESS:PORT, as 127.0.0.1:25357";
+            return false;
+        }
+        host = text.substr(0, colon);
+        portText = text.substr(colon + 1);
+        if (host.find(':') != std::string::npos) {
+            error = "an IPv6 address goes in brackets before the port, as [::1]:25357";
+            return false;
+        }
+        if (!HostNameLike(host)) {
+            error = "'" + host + "' is not an IPv4 address or a host name";
+            return false;
+        }
+    }
+    int value = 0;
+    const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
+    if (ec != std::errc() || end != portText.data() + portText.size() || value < 1 || value > 65535) {
+        error = "the port must be a number from 1 to 65535, not '" + portText + "'";
+        return false;
+    }
+    NetAddress address;
+    if (!NetAddress::Resolve(host, value, AddressFamily::IPv6, address, error)) return false;
+    char numeric[NI_MAXHOST] = {};
+    if (getnameinfo(address.data(), address.size(), numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST) !=
+        0) {
+        error = "'" + host + "' has no numeric form";
+        return false;
+    }
+    ip = numeric;
+    port = value;
+    return true;
+}
+
+void ApplyBattleChoice(const ProgramOptions& options, PlayerInfoManager& profile) {
+    if (options.arena) profile.activeArena = *options.arena;
+    if (options.robot) profile.activeRobot = *options.robot;
+    if (!options.multiplayer) return;
+    profile.singlePlayer = false;
+    if (options.relayIp.empty()) return;
+    GameStartedEventData started;
+    started.relay = RelayData{options.relayIp, options.relayPort};
+    started.token = options.relayToken;
+    profile.gameStartedEventData = started;
+}
 
 std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& out) {
     CLI::App cli{"Brasmoria: robot battles in 3D and AR, alone against bots or online in teams."};
@@ -45,9 +124,26 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
             return eq != std::string::npos && eq > 0 ? "" : "must be KEY=VALUE, not '" + v + "'";
         });
     cli.add_option("--arena", out.arena,
-                   "Battlefield of the single-player battle, by number (with --scene 2_GameSceneMain)");
+                   "Battlefield of the battle, by number (with --scene 2_GameSceneMain)");
     cli.add_option("--robot", out.robot, "The player's robot, a type id such as UNIT_0");
     cli.add_flag("--autopilot", out.autopilot, "The player's robot drives and fights by itself");
+    auto* multiplayer = cli.add_flag("--multiplayer", out.multiplayer,
+                                     "An online team battle through a relay (without --relay: the relay "
+                                     "settings' fallback address and room ticket)");
+    std::string relay;
+    auto* relayOption =
+        cli.add_option("--relay", relay,
+                       "The relay, ADDRESS:PORT; ADDRESS is IPv4, [IPv6] or a host name (resolved at start)")
+            ->type_name("ADDRESS:PORT")
+            ->needs(multiplayer);
+    // Checked after parsing rather than by a validator, so that the ticket never appears in an error line.
+    std::string token;
+    auto* tokenOption =
+        cli.add_option("--relay-token", token, "The room ticket on the relay, a 32-bit integer")
+            ->type_name("TOKEN")
+            ->needs(multiplayer);
+    relayOption->needs(tokenOption);
+    tokenOption->needs(relayOption);
     std::string window;
     cli.add_option("--window", window, "Window size in pixels, WIDTHxHEIGHT (default 1280x720)")
         ->check([](const std::string& v) -> std::string {
@@ -83,6 +179,21 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
     if (out.headless && out.screenshot) {
         std::fprintf(stderr, "brasmoria: --screenshot needs a window, not --headless (see --help)\n");
         return 2;
+    }
+    auto fail = [](const std::string& line) {
+        std::fprintf(stderr, "brasmoria: %s (see --help)\n", line.c_str());
+        return 2;
+    };
+    if (relayOption->count() > 0) {
+        std::string error;
+        if (!ParseRelayAddress(relay, out.relayIp, out.relayPort, error)) return fail("--relay: " + error);
+    }
+    if (tokenOption->count() > 0) {
+        const char* first = token.data();
+        const char* last = first + token.size();
+        const auto [end, ec] = std::from_chars(first, last, out.relayToken);
+        if (ec != std::errc() || end != last)
+            return fail("--relay-token: must be a whole number from -2147483648 to 2147483647");
     }
     if (!window.empty()) std::sscanf(window.c_str(), "%d%*c%d", &out.windowWidth, &out.windowHeight);
     out.speed = speed == "max" ? 0.0 : std::stod(speed);

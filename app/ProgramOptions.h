@@ -26,8 +26,24 @@ struct ProgramOptions {
     bool fullscreen = false;
     std::optional<std::string> screenshot;  // PNG of the last frame, written before the program exits
     bool mute = false;                      // no sound device
+    // An online battle through a relay, until the lobby's matchmaking starts one: what the backend's
+    // "game.started" gives later. Without --relay the relay settings' fallbacks apply.
+    bool multiplayer = false;
+    std::string relayIp;  // numeric (an IPv4 address in its IPv4-mapped IPv6 form); empty: no --relay
+    int relayPort = 0;
+    int32_t relayToken = 0;  // the room ticket; never logged
 };
 
 // Parses argv into `out`, which comes in with the defaults. Returns the exit status to leave with when the
 // program should not run (0 after --help, 2 after one line naming a bad flag or value), or nothing to go on.
 std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& out);
+
+// "HOST:PORT" or "[IPv6]:PORT" into a numeric address and a port from 1 to 65535. HOST is an IPv4 address
+// or a host name, resolved here, once, so that nothing later waits on a name lookup. False with a
+// sentence in `error` when the text is not such an address or the name does not resolve.
+bool ParseRelayAddress(const std::string& text, std::string& ip, int& port, std::string& error);
+
+class PlayerInfoManager;
+// Writes the battle the options ask for into the profile: the arena, the robot and, with --multiplayer,
+// an online battle (with --relay, the relay and room ticket as "game.started" will give them).
+void ApplyBattleChoice(const ProgramOptions& options, PlayerInfoManager& profile);

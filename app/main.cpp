@@ -78,13 +78,29 @@ bool CheckBattleChoice(const ProgramOptions& options) {
     return true;
 }
 
+void PrintRows(const std::vector<GamePlay::ScoreRow>& rows, bool markLocal) {
+    std::printf("%-4s  %-24s  %5s  %6s\n", "Rank", "Name", "Kills", "Deaths");
+    for (const GamePlay::ScoreRow& row : rows)
+        std::printf("%-4d  %-24s  %5d  %6d%s\n", row.position, row.name.c_str(), row.kills, row.deaths,
+                    markLocal && !row.isRedColor ? "  <- you" : "");
+}
+
 // The single-player result panel, as a table on stdout.
 void PrintResult(const GamePlay::SingleScorePanel& panel) {
-    std::printf("%-4s  %-24s  %5s  %6s\n", "Rank", "Name", "Kills", "Deaths");
-    for (const GamePlay::ScoreRow& row : panel.Rows())
-        std::printf("%-4d  %-24s  %5d  %6d%s\n", row.position, row.name.c_str(), row.kills, row.deaths,
-                    row.isRedColor ? "" : "  <- you");
+    PrintRows(panel.Rows(), true);
     std::printf("Gears: %d\n", panel.FinalGears());
+    std::fflush(stdout);
+}
+
+// The multiplayer result panel: the outcome, then each team's table, ours first.
+void PrintResult(const GamePlay::MultyplayerScorePanel& panel) {
+    std::printf("Result: %s\n",
+                std::string(GamePlay::MultyplayerScorePanel::OutcomeOf(panel.scoreId).text).c_str());
+    std::printf("Your team\n");
+    PrintRows(panel.RowsTeam1(), false);
+    std::printf("Other team\n");
+    PrintRows(panel.RowsTeam2(), false);
+    std::printf("Rating: %+d\nGears: %d\n", panel.RaitingChange(), panel.FinalGears());
     std::fflush(stdout);
 }
 
@@ -152,11 +168,10 @@ int main(int argc, char** argv) {
     Random::InitState(seed);
     Debug::Log("seed: {}", seed);
 
-    if (options.arena || options.robot) {
-        PlayerInfoManager* profile = PlayerInfoManager::inst();
-        if (options.arena) profile->activeArena = *options.arena;
-        if (options.robot) profile->activeRobot = *options.robot;
-    }
+    if (options.arena || options.robot || options.multiplayer)
+        ApplyBattleChoice(options, *PlayerInfoManager::inst());
+    if (options.multiplayer && !options.relayIp.empty())
+        Debug::Log("online battle through the relay at {} port {}", options.relayIp, options.relayPort);
 
     if (!engine.LoadSceneNow(options.scene)) return 1;
     const bool battle = options.scene == GamePlay::BattleScene::kSceneName;
@@ -179,6 +194,12 @@ int main(int argc, char** argv) {
         const double limit = GamePlay::GamePlayConstants::GetGameTime() +
                              GamePlay::GamePlayConstants::GetPreparationTime() + kResultGrace;
         if (!Game::PlayToResult(engine, result, limit)) {
+            if (result.ConnectionLost()) {
+                std::fprintf(stderr,
+                             "brasmoria: the connection to the relay was lost; the battle ended without a "
+                             "result\n");
+                return 1;
+            }
             std::fprintf(stderr, "brasmoria: the battle did not reach its result in %.0f game seconds\n",
                          limit);
             return 1;
@@ -193,6 +214,8 @@ int main(int argc, char** argv) {
     }
     Debug::Log("frames: {}, game time: {:.2f} s, state hash: {:016x}", engine.frameCount(),
                static_cast<double>(engine.timeNs()) / Engine::kNanos, engine.StateHash());
-    if (battle && result.Shown()) PrintResult(*result.panel());
+    if (!battle) return 0;
+    if (auto* single = result.panel()) PrintResult(*single);
+    if (auto* multy = result.multyplayerPanel()) PrintResult(*multy);
     return 0;
 }

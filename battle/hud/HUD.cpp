@@ -18,6 +18,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/VirtualButton.h"
 
 namespace GamePlay {
@@ -174,6 +175,7 @@ void HUD::OnEndGame(bool finished) {
     SetLayer(hpBarsCanvas, false);
     SetShown(backButton, false);
     SetLayer(infoCanvas, false);
+    if (pingText) SetShown(pingText->gameObject(), false);
 }
 
 void HUD::OnLeaveGameScene() {

@@ -22,6 +22,7 @@ class Button;
 class Canvas;
 class GameObject;
 class Image;
+class Text;
 class VirtualButton;
 
 namespace GamePlay {
@@ -52,6 +53,9 @@ public:
     GameObject* backButton = nullptr;
     GameObject* boostIcon = nullptr;
     GameObject* matchLog = nullptr;  // the kill feed, placed by its RectTransform's top-right corner
+    // The ping label "PingText" of an online battle, empty until the match session writes the round trip
+    // ("Ping: 250ms"); hidden at the end of the match. None in a single-player battle.
+    Text* pingText = nullptr;
 
     RobotsAbilitiesManager* robotsAbilitiesManager = nullptr;  // taken when the HUD starts unless set
 

@@ -8,6 +8,7 @@
 #include "MatchStartTimerManager.h"
 #include "ModalWindowManager.h"
 #include "UIFollow.h"
+#include "battle/match/GameInfo.h"
 #include "battle/score/MatchScoreInterface.h"
 #include "battle/score/MultyplayerScorePanel.h"
 #include "battle/score/PlayerScoreBar.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectMask2D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -47,7 +49,7 @@ Canvas* HudCanvas(const std::string& name, Transform* parent, int sortingOrder) 
     return canvas;
 }
 
-constexpr Color kPanel{0.16f, 0.18f, 0.22f, 0.96f};
+constexpr Color kPanel{0.16f, 0.18f, 0.22f, 1};
 constexpr Color kPlate{0, 0, 0, 0.45f};
 constexpr Color kButtonBase{0.08f, 0.1f, 0.14f, 0.6f};
 constexpr Color kCoolDownFill{0.32f, 0.72f, 1, 0.55f};
@@ -161,7 +163,8 @@ void BuildCorners(HUD& hud, Transform* main, ButtonUsageManager* leave) {
 
 // ---- the score HUD's objects --------------------------------------------------------------------------
 
-void LayOutScore(MatchScoreInterface& score, Transform* main) {
+// `online`: the battle is online, and the parts only an online battle shows are made.
+void LayOutScore(MatchScoreInterface& score, Transform* main, bool online) {
     GameObject* carrier = score.gameObject();
     carrier->transform().SetParent(main, false);
     Place(carrier, {0.5f, 1}, {0, -62}, {220, 104});
@@ -182,68 +185,79 @@ void LayOutScore(MatchScoreInterface& score, Transform* main) {
     if (score.onlineScore) {
         RectOf(score.onlineScore)->Stretch();
         if (Text* ours = score.onlineOurScoreText) {
-            Place(ours->gameObject(), {0.5f, 0}, {-50, 28}, {90, 44});
+            Place(ours->gameObject(), {0.5f, 0}, {-50, 26}, {90, 40});
             Style(ours, Look(36, TextAnchor::MiddleCenter, true, kOurScore));
         }
         if (Text* theirs = score.onlineTheirScoreText) {
-            Place(theirs->gameObject(), {0.5f, 0}, {50, 28}, {90, 44});
+            Place(theirs->gameObject(), {0.5f, 0}, {50, 26}, {90, 40});
             Style(theirs, Look(36, TextAnchor::MiddleCenter, true, kTheirScore));
         }
+        if (online)
+            AddText(Node("Separator", &score.onlineScore->transform(), {0.5f, 0}, {0, 26}, {20, 40}), ":",
+                    Look(36, TextAnchor::MiddleCenter, true));
     }
 }
 
 constexpr float kRowWidth = 700, kRowHeight = 46;
+constexpr Color kLabel{0.75f, 0.78f, 0.82f, 1};
 
-// A result row: the position, the name, the kills and the deaths in four columns over a plate.
-void LayOutRow(PlayerScoreBar& row, float top, float width = kRowWidth) {
-    Place(row.gameObject(), {0.5f, 1}, {0, top - kRowHeight / 2}, {width, kRowHeight});
-    AddImage(row.gameObject(), "rounded", Color(1, 1, 1, 0.07f));
-    const float nameWidth = width - 60 - 2 * 130;
-    auto column = [](Text* text, float left, float columnWidth, TextAnchor alignment) {
+// A result row: the position, the name, the kills and the deaths in four columns over a plate. The panel
+// under it is opaque, so its texts go without shadows (which would smudge the light plate of a red row).
+// `figures` is the width of the kills and of the deaths column; a name longer than its column is cut at
+// the column's edge rather than run over the kills.
+void LayOutRow(PlayerScoreBar& row, float top, float width = kRowWidth, float height = kRowHeight,
+               float fontSize = 26, float figures = 130) {
+    Place(row.gameObject(), {0.5f, 1}, {0, top - height / 2}, {width, height});
+    if (!row.plate) row.plate = AddImage(row.gameObject(), "rounded", PlayerScoreBar::kPlateColor);
+    const float nameWidth = width - 60 - 2 * figures;
+    auto column = [fontSize](Text* text, float left, float columnWidth, TextAnchor alignment) {
         if (!text) return;
         PlaceColumn(text->gameObject(), left, columnWidth);
-        Style(text, Look(26, alignment, false, text->color));
+        Style(text, {fontSize, alignment, false, text->color, false});
     };
     column(row.position, 10, 50, TextAnchor::MiddleCenter);
-    column(row.name, 70, nameWidth - 10, TextAnchor::MiddleLeft);
-    column(row.kills, 60 + nameWidth, 130, TextAnchor::MiddleCenter);
-    column(row.deaths, 60 + nameWidth + 130, 130, TextAnchor::MiddleCenter);
+    column(row.name, 70, nameWidth - 20, TextAnchor::MiddleLeft);
+    if (row.name && !row.name->GetComponent<RectMask2D>()) row.name->gameObject()->AddComponent<RectMask2D>();
+    column(row.kills, 60 + nameWidth, figures, TextAnchor::MiddleCenter);
+    column(row.deaths, 60 + nameWidth + figures, figures, TextAnchor::MiddleCenter);
 }
 
-void AddHeader(Transform* parent, float top, float width = kRowWidth) {
+void AddHeader(Transform* parent, float top, float width = kRowWidth, float figures = 130) {
     GameObject* header = Node("Header", parent, {0.5f, 1}, {0, top}, {width, 34});
-    const float nameWidth = width - 60 - 2 * 130;
+    const float nameWidth = width - 60 - 2 * figures;
     struct Column {
         const char* text;
         float left, width;
         TextAnchor alignment;
     };
     for (const Column& c : {Column{"#", 10, 50, TextAnchor::MiddleCenter},
-                            Column{"ИГРОК", 70, nameWidth - 10, TextAnchor::MiddleLeft},
-                            Column{"УБИЙСТВА", 60 + nameWidth, 130, TextAnchor::MiddleCenter},
-                            Column{"СМЕРТИ", 60 + nameWidth + 130, 130, TextAnchor::MiddleCenter}}) {
+                            Column{"ИГРОК", 70, nameWidth - 20, TextAnchor::MiddleLeft},
+                            Column{"УБИЙСТВА", 60 + nameWidth, figures, TextAnchor::MiddleCenter},
+                            Column{"СМЕРТИ", 60 + nameWidth + figures, figures, TextAnchor::MiddleCenter}}) {
         GameObject* cell = GameObject::Create(c.text, &header->transform());
         PlaceColumn(cell, c.left, c.width);
-        AddText(cell, c.text, Look(20, c.alignment, true, Color(0.75f, 0.78f, 0.82f, 1)));
+        AddText(cell, c.text, {20, c.alignment, true, kLabel, false});
     }
 }
 
-// The panel's shared parts: the window, the gears with their label and the boost badge, and the way back.
-void LayOutPanelBase(ScorePanelBehaviour& panel, Transform* main, Vector2 size, ButtonUsageManager* leave) {
+// The panel's shared parts: the window, the gears with their label and the boost badge (`gearsX` right of
+// the centre), and the way back.
+void LayOutPanelBase(ScorePanelBehaviour& panel, Transform* main, Vector2 size, ButtonUsageManager* leave,
+                     float gearsX = 0) {
     GameObject* carrier = panel.gameObject();
     carrier->transform().SetParent(main, false);
     RectOf(carrier)->Stretch();
     Place(panel.panel, {0.5f, 0.5f}, {0, 0}, size);
     AddImage(panel.panel, "rounded", kPanel, true);
     Transform* shown = &panel.panel->transform();
-    AddText(Node("GearsLabel", shown, {0.5f, 0}, {-90, 124}, {220, 40}), "ЗАПЧАСТИ",
-            Look(24, TextAnchor::MiddleRight, true, Color(0.75f, 0.78f, 0.82f, 1)));
+    AddText(Node("GearsLabel", shown, {0.5f, 0}, {gearsX - 90, 124}, {220, 40}), "ЗАПЧАСТИ",
+            Look(24, TextAnchor::MiddleRight, true, kLabel));
     if (panel.gears) {
-        Place(panel.gears->gameObject(), {0.5f, 0}, {100, 124}, {140, 48});
+        Place(panel.gears->gameObject(), {0.5f, 0}, {gearsX + 100, 124}, {140, 48});
         Style(panel.gears, Look(40, TextAnchor::MiddleLeft, true, kGold));
     }
     if (panel.boost) {
-        Place(panel.boost, {0.5f, 0}, {230, 124}, {90, 48});
+        Place(panel.boost, {0.5f, 0}, {gearsX + 230, 124}, {90, 48});
         AddImage(Node("Plasma", &panel.boost->transform(), {0, 0.5f}, {22, 0}, {40, 40}), "plasma",
                  Color::white());
         AddText(Node("Double", &panel.boost->transform(), {1, 0.5f}, {-22, 0}, {44, 40}), "x2",
@@ -264,26 +278,56 @@ void LayOutSinglePanel(SingleScorePanel& panel, Transform* main, ButtonUsageMana
         LayOutRow(*panel.playersScoreBars[i], -70 - static_cast<float>(i) * (kRowHeight + 6));
 }
 
-void LayOutMultyplayerPanel(MultyplayerScorePanel& panel, Transform* main, ButtonUsageManager* leave) {
-    LayOutPanelBase(panel, main, {1160, 600}, leave);
+// Both teams side by side under the outcome, ours on the left, each with its caption and total; room for
+// 8 rows a team (a relay room holds 16 members, and teams alternate by slot). Below: the rating change on
+// the left, the gears on the right, the way back in the middle.
+void LayOutMultyplayerPanel(MultyplayerScorePanel& panel, Transform* main, ButtonUsageManager* leave,
+                            bool online) {
+    constexpr Vector2 kSize{1120, 640};
+    constexpr float kTeamWidth = 520, kTeamX = 272, kRowsTop = -128, kTeamRowHeight = 36, kRowStep = 40;
+    constexpr float kRowsHeight = 40 + 8 * kRowStep, kFigures = 110;
+    LayOutPanelBase(panel, main, kSize, leave, 230);
+    Transform* shown = &panel.panel->transform();
     if (panel.resultMessage) {
-        Place(panel.resultMessage->gameObject(), {0.5f, 1}, {0, -46}, {600, 56});
+        Place(panel.resultMessage->gameObject(), {0.5f, 1}, {0, -44}, {600, 56});
         Style(panel.resultMessage, Look(44, TextAnchor::MiddleCenter, true));
     }
     if (panel.raiting) {
-        Place(panel.raiting->gameObject(), {0.5f, 0}, {380, 124}, {200, 48});
-        Style(panel.raiting, Look(32, TextAnchor::MiddleCenter, true, kOurScore));
+        Place(panel.raiting->gameObject(), {0.5f, 0}, {-110, 124}, {140, 48});
+        Style(panel.raiting, Look(40, TextAnchor::MiddleLeft, true, kOurScore));
     }
-    constexpr float kTeamWidth = 540;
-    auto team = [&](Transform* rows, std::vector<PlayerScoreBar*>& bars, float x) {
+    if (online)
+        AddText(Node("RaitingLabel", shown, {0.5f, 0}, {-300, 124}, {220, 40}), "РЕЙТИНГ",
+                Look(24, TextAnchor::MiddleRight, true, kLabel));
+    auto team = [&](Transform* rows, std::vector<PlayerScoreBar*>& bars, Text* total, const char* name,
+                    const char* caption, Color color, float x) {
+        if (online)
+            AddText(Node(name, shown, {0.5f, 1}, {x - 70, -100}, {kTeamWidth - 140, 40}), caption,
+                    Look(26, TextAnchor::MiddleLeft, true, color));
+        if (total) {
+            Place(total->gameObject(), {0.5f, 1}, {x + kTeamWidth / 2 - 60, -100}, {120, 44});
+            Style(total, Look(36, TextAnchor::MiddleRight, true, color));
+        }
         if (!rows) return;
-        Place(rows->gameObject(), {0.5f, 1}, {x, -234}, {kTeamWidth, 300});
-        AddHeader(rows, -17, kTeamWidth);
+        Place(rows->gameObject(), {0.5f, 1}, {x, kRowsTop - kRowsHeight / 2}, {kTeamWidth, kRowsHeight});
+        AddHeader(rows, -17, kTeamWidth, kFigures);
         for (size_t i = 0; i < bars.size(); ++i)
-            LayOutRow(*bars[i], -40 - static_cast<float>(i) * (kRowHeight + 6), kTeamWidth);
+            LayOutRow(*bars[i], -40 - static_cast<float>(i) * kRowStep, kTeamWidth, kTeamRowHeight, 22,
+                      kFigures);
     };
-    team(panel.rowsParentTeam1, panel.playersScoreBarsTeam1, -280);
-    team(panel.rowsParentTeam2, panel.playersScoreBarsTeam2, 280);
+    team(panel.rowsParentTeam1, panel.playersScoreBarsTeam1, panel.ourTeamScore, "OurTeamCaption",
+         "ВАША КОМАНДА", kOurScore, -kTeamX);
+    team(panel.rowsParentTeam2, panel.playersScoreBarsTeam2, panel.theirTeamScore, "TheirTeamCaption",
+         "ПРОТИВНИКИ", kTheirScore, kTeamX);
+    panel.layOutRow = [](PlayerScoreBar& row, bool, size_t index) {
+        LayOutRow(row, -40 - static_cast<float>(index) * kRowStep, kTeamWidth, kTeamRowHeight, 22, kFigures);
+    };
+}
+
+// The ping label of an online battle, under the back button's corner (the button is hidden online).
+Text* BuildPingLabel(Transform* main) {
+    GameObject* label = Pinned("PingText", main, {0, 1}, {22, -112}, {220, 30});
+    return AddText(label, "", Look(20, TextAnchor::MiddleLeft, false, kLabel));
 }
 
 // ---- the info layer ------------------------------------------------------------------------------------
@@ -410,9 +454,12 @@ HUD* HudLayout::Build() {
     hud->bar = Template("Bar", &BuildBar);
     hud->aimUI = Template("AimUI", &BuildCrosshair);
 
+    // Made only online: a single-player battle's objects, and so its state hash, stay as they were.
+    const bool online = !GameInfo::IsSinglePlayer();
+    if (online) hud->pingText = BuildPingLabel(main);
     if (auto* score = FindObjectOfType<ScoreHUD>()) {
-        if (score->matchScoreInterface) LayOutScore(*score->matchScoreInterface, main);
-        if (score->multyScorePanel) LayOutMultyplayerPanel(*score->multyScorePanel, main, leave);
+        if (score->matchScoreInterface) LayOutScore(*score->matchScoreInterface, main, online);
+        if (score->multyScorePanel) LayOutMultyplayerPanel(*score->multyScorePanel, main, leave, online);
         if (score->singleScorePanel) LayOutSinglePanel(*score->singleScorePanel, main, leave);
     } else {
         Debug::LogError(

@@ -3,7 +3,8 @@
 // every canvas scales to the window by its height, so the HUD reads the same at 1280 x 720 and
 // 1920 x 1080 (a wider screen only spreads the corners apart).
 //
-//   top left      the back button                    top centre  the match clock and the score
+//   top left      the back button (offline), the      top centre  the match clock and the score (ours :
+//                 ping label under it (online)                    theirs online)
 //   top right     the kill feed, the boost icon       centre      the countdown
 //   bottom left   the movement stick's area           bottom right the turret dial with the shoot,
 //                                                                  rocket and acceleration buttons

@@ -11,11 +11,15 @@ namespace GamePlay {
 
 namespace {
 
-// Fills `bars` (making rows under `parent` as needed) with `ranked` and hides the rows left over.
+// Fills `bars` (making rows under `parent` as needed, laid out by `layOut`) with `ranked` and hides the
+// rows left over.
 void FillRows(std::vector<PlayerScoreBar*>& bars, Transform* parent, const std::string& prefix,
-              const std::vector<PlayerScore>& ranked, bool isRedColor) {
-    while (bars.size() < ranked.size())
+              const std::vector<PlayerScore>& ranked, bool isRedColor,
+              const std::function<void(PlayerScoreBar&, bool, size_t)>& layOut) {
+    while (bars.size() < ranked.size()) {
         bars.push_back(PlayerScoreBar::Create(prefix + std::to_string(bars.size()), parent));
+        if (layOut) layOut(*bars.back(), isRedColor, bars.size() - 1);
+    }
     for (size_t i = 0; i < ranked.size(); ++i)
         bars[i]->Initial(isRedColor, static_cast<int>(i) + 1, ranked[i].name, ranked[i].kills,
                          ranked[i].deaths);
@@ -66,8 +70,10 @@ void MultyplayerScorePanel::ShowScore() {
         teamWon_ = ourScore > theirScore ? ourTeam : theirTeam;
     }
 
-    FillRows(playersScoreBarsTeam1, rowsParentTeam1, "PlayerScoreBarTeam1_", ours, false);
-    FillRows(playersScoreBarsTeam2, rowsParentTeam2, "PlayerScoreBarTeam2_", theirs, true);
+    FillRows(playersScoreBarsTeam1, rowsParentTeam1, "PlayerScoreBarTeam1_", ours, false, layOutRow);
+    FillRows(playersScoreBarsTeam2, rowsParentTeam2, "PlayerScoreBarTeam2_", theirs, true, layOutRow);
+    if (ourTeamScore) ourTeamScore->text = std::to_string(ourScore);
+    if (theirTeamScore) theirTeamScore->text = std::to_string(theirScore);
 
     if (ClientThing::IsServer) {
         IScoreSender* sender = scoreSender ? scoreSender : FindObjectOfType<IScoreSender>();
@@ -82,7 +88,8 @@ void MultyplayerScorePanel::ShowScore() {
     const int deaths = score->GetDeaths(ClientThing::LocalPlayerId);
     raitingChange_ = outcome.raitingBase + kRaitingPerKill * kills + kRaitingPerDeath * deaths;
     if (resultMessage) resultMessage->text = std::string(outcome.text);
-    if (raiting) raiting->text = std::to_string(raitingChange_);
+    // A change, so a gain carries its sign as a loss does.
+    if (raiting) raiting->text = (raitingChange_ > 0 ? "+" : "") + std::to_string(raitingChange_);
     haveBoost = GameInfo::GetBoost();
     ShowPanel(outcome.gearsBase + kGearsPerKill * kills);
 }

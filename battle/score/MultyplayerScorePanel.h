@@ -4,6 +4,8 @@
 #include "PlayerScoreBar.h"
 #include "ScorePanelBehaviour.h"
 
+#include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -33,8 +35,14 @@ public:
     Transform* rowsParentTeam1 = nullptr;  // where more rows are made when a team has more players
     Transform* rowsParentTeam2 = nullptr;
     Text* resultMessage = nullptr;
+    // The two team totals beside the tables; made only for an online battle, where the panel can show.
+    Text* ourTeamScore = nullptr;
+    Text* theirTeamScore = nullptr;
     ScoreId scoreId = ScoreId::Draw;
     IScoreSender* scoreSender = nullptr;  // the host's relay report; none yet
+    // Gives a row made when a team has more players than rows its place and look (the HUD's layout sets
+    // it): `theirs` for the other team's table, `index` from 0 at the top.
+    std::function<void(PlayerScoreBar& row, bool theirs, size_t index)> layOutRow;
 
     void ShowScore() override;
 

@@ -1,6 +1,7 @@
 #include "PlayerScoreBar.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiBuild.h"
 
@@ -28,6 +29,10 @@ void PlayerScoreBar::Initial(bool isRedColor, int newPosition, const std::string
     }
     if (kills) kills->text = std::to_string(newKills);
     if (deaths) deaths->text = std::to_string(newDeaths);
+    const Color figures = isRedColor ? kRedFiguresColor : Color::white();
+    for (Text* text : {position, kills, deaths})
+        if (text) text->color = figures;
+    if (plate) plate->color = isRedColor ? kRedPlateColor : kPlateColor;
 }
 
 }  // namespace GamePlay

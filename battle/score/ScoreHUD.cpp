@@ -6,6 +6,7 @@
 #include "RequestGameFinish.h"
 #include "SingleScorePanel.h"
 #include "battle/match/EventManager.h"
+#include "battle/match/GameInfo.h"
 
 #include "battle/net/ClientThing.h"
 #include "platform/core/GameObject.h"
@@ -91,6 +92,12 @@ MultyplayerScorePanel* BuildMultyplayerScorePanel(Score* score) {
         panel->playersScoreBarsTeam2.push_back(
             PlayerScoreBar::Create("PlayerScoreBarTeam2_" + std::to_string(i), panel->rowsParentTeam2));
     }
+    // Made only online, where the panel can show: a single-player battle's objects, and so its state
+    // hash, stay as they were.
+    if (!GameInfo::IsSinglePlayer()) {
+        panel->ourTeamScore = UiBuild::TextChild("OurTeamScore", shown);
+        panel->theirTeamScore = UiBuild::TextChild("TheirTeamScore", shown);
+    }
     return panel;
 }
 
@@ -135,7 +142,10 @@ void ScoreHUD::UpdateMultyplayerScore(int killerScore, int killerTeam, int diedS
 }
 
 void ScoreHUD::OnEndGame(bool finished) {
-    if (!finished) return;
+    if (!finished) {
+        connectionLost_ = connectionLost_ || ClientThing::Online;
+        return;
+    }
     if (!ClientThing::Online) {
         if (singleScorePanel) singleScorePanel->ShowScore();
         return;

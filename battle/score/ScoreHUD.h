@@ -1,7 +1,9 @@
 #pragma once
 // The score share of the battle HUD: it forwards the score's counts to the score interface, writes the
 // match clock there every frame, and opens the result panel of the battle's kind when "EndGame" is
-// raised with true (online, a client waits 1 s first so that the host's last counts arrive).
+// raised with true (online, a client waits 1 s first so that the host's last counts arrive). "EndGame"
+// raised with false in an online battle is the match session giving up on the relay: the battle ends
+// with no result, which ConnectionLost() tells whoever waits for one.
 #include "Score.h"
 
 #include "platform/core/Component.h"
@@ -30,6 +32,8 @@ public:
     // (ours, theirs) = (killerScore, diedScore) when the killer is of the local team, else the reverse.
     void UpdateMultyplayerScore(int killerScore, int killerTeam, int diedScore) override;
 
+    bool ConnectionLost() const { return connectionLost_; }
+
 protected:
     void Awake() override;
     void Start() override;
@@ -39,6 +43,7 @@ protected:
 private:
     void OnEndGame(bool finished);
     Routine ShowMultyplayerScore(float delay);
+    bool connectionLost_ = false;
 };
 
 }  // namespace GamePlay

@@ -340,7 +340,8 @@ TEST_F(ScorePanelsTest, OnlineOutcomesRatingAndGears) {
         EXPECT_EQ(multy->resultMessage->text, c.text);
         EXPECT_EQ(multy->TeamWon(), c.teamWon);
         EXPECT_EQ(multy->RaitingChange(), c.raiting);
-        EXPECT_EQ(multy->raiting->text, std::to_string(c.raiting));
+        // A change: a gain carries its sign.
+        EXPECT_EQ(multy->raiting->text, (c.raiting > 0 ? "+" : "") + std::to_string(c.raiting));
         EXPECT_EQ(multy->EarnedGears(), c.gears);
         multy->panel->SetActive(false);
     }

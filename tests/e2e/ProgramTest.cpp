@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 ProcessResult Brasmoria(const std::vector<std::string>& args) { return RunProcess(BRASMORIA_BIN, args); }
@@ -54,15 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--frames", "2", "--seconds", "1"}, "excludes"},
         BadCommandLine{{"--headless", "--scene", "NoSuchScene"}, "NoSuchScene"},
         BadCommandLine{{"--window", "100x50"}, "--window"}, BadCommandLine{{"--window", "wide"}, "--window"},
-        BadCommandLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"}),
+        BadCommandLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"},
+        BadCommandLine{{"--headless", "--multiplayer", "--relay", "127.0.0.1:0", "--relay-token", "5"},
+                       "--relay: the port must be a number from 1 to 65535"},
+        BadCommandLine{{"--headless", "--multiplayer", "--relay", "::1:25357", "--relay-token", "5"},
+                       "--relay: an IPv6 address goes in brackets"},
+        BadCommandLine{{"--headless", "--multiplayer", "--relay", "127.0.0.1:25357", "--relay-token", "1e3"},
+                       "--relay-token: must be a whole number"},
+        BadCommandLine{{"--headless", "--relay", "127.0.0.1:25357", "--relay-token", "5"},
+                       "--relay requires --multiplayer"}),
     CaseName);
 
 TEST(ProgramTest, HelpListsTheFlagsAndExitsZero) {
     auto r = Brasmoria({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* flag :
-         {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene", "--log-level", "--arena",
-          "--robot", "--autopilot", "--window", "--fullscreen", "--screenshot", "--mute"})
+    for (const char* flag : {"--headless", "--seed", "--seconds", "--frames", "--speed", "--scene",
+                             "--log-level", "--arena", "--robot", "--autopilot", "--window", "--fullscreen",
+                             "--screenshot", "--mute", "--multiplayer", "--relay", "--relay-token"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 
@@ -152,6 +164,39 @@ INSTANTIATE_TEST_SUITE_P(UnknownIds, BattleChoiceRejected,
                                            BadCommandLine{{"--robot", "UNIT_77"}, "UNIT_77"},
                                            BadCommandLine{{"--robot", "BOT_1"}, "BOT_1"}),
                          CaseName);
+
+// A loopback port nothing listens on: one the kernel hands out, closed again.
+int UnusedPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+TEST(ProgramTest, AHeadlessOnlineBattleWithNoRelayEndsWithStatusOneAndNeverLogsTheTicket) {
+    const int port = UnusedPort();
+    ASSERT_GT(port, 0);
+    const std::string ticket = "48151623";
+    auto r = Brasmoria({"--headless", "--multiplayer", "--relay", "127.0.0.1:" + std::to_string(port),
+                        "--relay-token", ticket, "--seed", "2", "--speed", "max"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    int programLines = 0;
+    for (size_t at = r.err.find("brasmoria: "); at != std::string::npos;
+         at = r.err.find("brasmoria: ", at + 1))
+        ++programLines;
+    EXPECT_EQ(programLines, 1) << r.err;
+    EXPECT_NE(r.err.find("relay at ::ffff:127.0.0.1 port " + std::to_string(port)), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(ticket), std::string::npos) << r.err;
+}
 
 TEST(ProgramTest, AnAutopilotBattlePrintsTheRankedTableOfSixAndExitsZero) {
     auto r = Brasmoria({"--headless", "--scene", "2_GameSceneMain", "--arena", "2", "--robot", "UNIT_1",
