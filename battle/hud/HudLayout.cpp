@@ -8,11 +8,14 @@
 #include "MatchStartTimerManager.h"
 #include "ModalWindowManager.h"
 #include "UIFollow.h"
+#include "battle/match/GameInfo.h"
 #include "battle/score/MatchScoreInterface.h"
 #include "battle/score/MultyplayerScorePanel.h"
 #include "battle/score/PlayerScoreBar.h"
 #include "battle/score/ScoreHUD.h"
 #include "battle/score/SingleScorePanel.h"
+
+#include "battle/net/ClientThing.h"
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -157,6 +160,12 @@ void BuildCorners(HUD& hud, Transform* main, ButtonUsageManager* leave) {
     slider->handleRect = RectOf(handle);
     scale->SetActive(false);
     hud.arScaleMap = scale;
+}
+
+// The round trip of an online battle's messages, beside the back button; empty until the first answer.
+Text* BuildPingLabel(Transform* main) {
+    GameObject* label = Pinned("PingText", main, {0, 1}, {122, -42}, {220, 32});
+    return AddText(label, "", Look(20, TextAnchor::MiddleLeft, false, Color(0.75f, 0.78f, 0.82f, 1)));
 }
 
 // ---- the score HUD's objects --------------------------------------------------------------------------
@@ -405,6 +414,9 @@ HUD* HudLayout::Build() {
     BuildMoveJoystick(*hud, main);
     BuildRightControls(*hud, main);
     BuildCorners(*hud, main, leave);
+    // Only an online battle has a round trip to show; a single-player one keeps its objects as they were.
+    if (auto* session = ClientThing::Instance(); session && !GameInfo::IsSinglePlayer())
+        session->pingText = BuildPingLabel(main);
     BuildCountdown(info);
     hud->matchLog = BuildMatchLog(info);
     hud->bar = Template("Bar", &BuildBar);
