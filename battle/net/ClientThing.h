@@ -15,9 +15,9 @@
 // member on its own, walking the slots in order; received bytes reach the match controller only through
 // the parser, which drops (with one line) what is short, unknown or names a player not in the room.
 #include "MatchInterfaces.h"
-#include "MatchMessages.h"
 #include "MatchTypes.h"
 #include "battle/hud/ModalWindowManager.h"
+#include "battle/net/messages/MatchMessages.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SceneSingleton.h"
 #include "platform/math/Vector.h"

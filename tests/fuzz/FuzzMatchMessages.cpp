@@ -2,7 +2,7 @@
 // accepts again as the same record, and write back the same way a second time.
 #include "FuzzEntries.h"
 
-#include "battle/net/MatchMessages.h"
+#include "battle/net/messages/MatchMessages.h"
 
 #include <array>
 #include <cstdio>

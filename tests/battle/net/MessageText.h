@@ -1,6 +1,6 @@
 #pragma once
 // Match messages as one line of text, for tables of expected traffic.
-#include "battle/net/MatchMessages.h"
+#include "battle/net/messages/MatchMessages.h"
 
 #include <fmt/format.h>
 

@@ -12,7 +12,7 @@
 // the room, carries a number that is not finite, a match phase outside 0-3 or a text longer than
 // kMaxTextLength; a client's message must name the client's own robot where it speaks for it. Bytes past
 // the layout are ignored.
-#include "MatchTypes.h"
+#include "RobotTransform.h"
 #include "relay_net/RelayProtocol.h"
 
 #include <algorithm>
