@@ -415,7 +415,7 @@ HUD* HudLayout::Build() {
     BuildRightControls(*hud, main);
     BuildCorners(*hud, main, leave);
     // Only an online battle has a round trip to show; a single-player one keeps its objects as they were.
-    if (auto* session = ClientThing::Instance(); session && !GameInfo::IsSinglePlayer())
+    if (auto* session = FindObjectOfType<ClientThing>(); session && !GameInfo::IsSinglePlayer())
         session->pingText = BuildPingLabel(main);
     BuildCountdown(info);
     hud->matchLog = BuildMatchLog(info);
