@@ -139,6 +139,11 @@ public:
     Vector3 ReadVec3() { return current_->reader.ReadVec3(); }
     Quaternion ReadQuat() { return current_->reader.ReadQuat(); }
     std::string ReadString(size_t length) { return current_->reader.ReadString(length); }
+    // The unread rest of the message being processed, in place: for a handler that parses the bytes itself.
+    std::span<const uint8_t> RemainingBytes() const {
+        const WireReader& r = current_->reader;
+        return {r.data() + std::min(r.cursor(), r.size()), r.remaining()};
+    }
 
     // State for the owner.
     bool connected() const { return connected_; }

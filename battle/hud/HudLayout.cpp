@@ -15,6 +15,8 @@
 #include "battle/score/ScoreHUD.h"
 #include "battle/score/SingleScorePanel.h"
 
+#include "battle/net/ClientThing.h"
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/render/Animator.h"
@@ -456,7 +458,10 @@ HUD* HudLayout::Build() {
 
     // Made only online: a single-player battle's objects, and so its state hash, stay as they were.
     const bool online = !GameInfo::IsSinglePlayer();
-    if (online) hud->pingText = BuildPingLabel(main);
+    if (online) {
+        hud->pingText = BuildPingLabel(main);
+        if (auto* session = FindObjectOfType<ClientThing>()) session->pingText = hud->pingText;
+    }
     if (auto* score = FindObjectOfType<ScoreHUD>()) {
         if (score->matchScoreInterface) LayOutScore(*score->matchScoreInterface, main, online);
         if (score->multyScorePanel) LayOutMultyplayerPanel(*score->multyScorePanel, main, leave, online);

@@ -36,6 +36,8 @@ public:
     void StartTimer(std::function<void()> callback, float seconds, const std::string& info) override;
     // Hides the panel.
     void StopTimer() override;
+    float RemainingTime() const override { return currentTimer_; }
+    void SetRemainingTime(float seconds) override { SetCurrentTimer(seconds); }
 
 protected:
     void Awake() override;

@@ -116,7 +116,7 @@ public:
     // Creates a robot of type `robotId` (inactive) and, in single player and on the host, spawns it.
     // Returns `playerId`.
     int CreateRobot(int playerId, const std::string& robotId, int teamId, const std::string& name, int skinId,
-                    std::optional<int> spawnId = std::nullopt);
+                    std::optional<int> spawnId = std::nullopt) override;
     // AllRobots[LocalPlayerId], or null before the local robot exists.
     RobotBehaviour* GetPlayerRobot();
     // The robot's placement node, or null for an unknown player.

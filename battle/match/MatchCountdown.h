@@ -20,6 +20,10 @@ public:
     virtual void StartTimer(std::function<void()> callback, float seconds, const std::string& info) = 0;
     // Hides the display.
     virtual void StopTimer() = 0;
+    // Seconds left on the display's count; setting it moves a running countdown (a client joining late takes
+    // the host's count).
+    virtual float RemainingTime() const = 0;
+    virtual void SetRemainingTime(float seconds) = 0;
 
 protected:
     ~IMatchCountdown() = default;

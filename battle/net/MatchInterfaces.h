@@ -4,9 +4,13 @@
 #include "MatchTypes.h"
 
 #include <optional>
+#include <string>
 
 struct IRobotServerControl {
     virtual ~IRobotServerControl() = default;
+    // A robot that already exists is not made twice; no spawn point: the host picks the next one.
+    virtual int CreateRobot(int playerId, const std::string& robotId, int teamId, const std::string& name,
+                            int skinId, std::optional<int> spawnId) = 0;
     virtual void SyncRobotTransform(int playerId, RobotTransform playerTransform) = 0;
     virtual void SyncShoot(int playerid, int targetId) = 0;
     virtual void SyncDamage(int attackerid, int targetId, float damage, float currentHp) = 0;

@@ -1,20 +1,11 @@
 #pragma once
 // The value records of the match messages, shared by the match controller (which keeps them) and the
 // message layer (which writes and reads them).
-#include "platform/math/Vector.h"
+#include "battle/net/messages/RobotTransform.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The movement state of one robot; 36 bytes on the wire, in this order.
-struct RobotTransform {
-    Vector3 position;                // world position
-    Vector3 velocity;                // world units per second
-    float bodyRotationY = 0;         // body yaw, degrees
-    float bodyRotationVelocity = 0;  // body turn rate, degrees per second
-    float headRotateY = 0;           // turret/aim yaw, degrees
-};
 
 // The host's record of one robot of the battle.
 struct SpawnPlayerInfoStruct {

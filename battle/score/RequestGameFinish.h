@@ -13,12 +13,15 @@ namespace GamePlay {
 
 class Score;
 
-// Sends "game.finish" and hands back the reply text; implemented with the backend connection.
+// Sends "game.finish" and hands back the reply text, and keeps the single-player battle's backend session
+// alive ("game.keepalive", no parameters, no reply); implemented with the backend connection.
 struct IGameFinishSender {
     virtual ~IGameFinishSender() = default;
     // False when the call could not go out.
     virtual bool SendGameFinish(const GameFinishRequest& request,
                                 std::function<void(const std::string& reply)> onReply) = 0;
+    // A sender without a backend session to keep sends nothing.
+    virtual void SendKeepAlive() {}
 };
 
 // The battle's report state, next to the match session: whether the result went out, and through what.

@@ -1,6 +1,6 @@
 #pragma once
-// Entry functions of the relay fuzz targets. libFuzzer calls them from the fuzz_* programs; the
-// regression test calls them over the committed corpus in every normal build.
+// Entry functions of the relay and match message fuzz targets. libFuzzer calls them from the fuzz_* programs;
+// the regression test calls them over the committed corpus in every normal build.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,3 +15,6 @@ void FuzzRelayControl(const uint8_t* data, size_t size);
 // The stream framer: chunks of raw bytes, or of whole frames with the fuzzer's bodies, checked
 // against the stream read as a plain queue of bytes.
 void FuzzStreamFramer(const uint8_t* data, size_t size);
+// The match message parser: a source (direction, sender, the room's members) and the message bytes; what
+// it accepts must write back and parse again as the same record.
+void FuzzMatchMessages(const uint8_t* data, size_t size);
