@@ -262,7 +262,7 @@ void ClientThing::ServerSendServerRobotInfo(int32_t playerId, float currentHp) {
     ToEachPlayer(true, [&](uint16_t slot) { SendTo(slot, message); });
 }
 
-void ClientThing::SendScore(int32_t teamWon) {
+void ClientThing::SendScore(int teamWon) {
     if (!IsReadyToSend() || !myrelay->isServer()) return;
     for (Player& p : myrelay->players()) {
         if (!p.enabled || !p.connected || p.flags == Player::Bot) continue;

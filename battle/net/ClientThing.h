@@ -18,6 +18,7 @@
 #include "MatchTypes.h"
 #include "battle/hud/ModalWindowManager.h"
 #include "battle/net/messages/MatchMessages.h"
+#include "battle/score/MultyplayerScorePanel.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SceneSingleton.h"
 #include "platform/math/Vector.h"
@@ -37,7 +38,9 @@ namespace GamePlay {
 class Score;
 }
 
-class ClientThing : public SceneSingleton<ClientThing>, public GameHUD::IModalWindow {
+class ClientThing : public SceneSingleton<ClientThing>,
+                    public GameHUD::IModalWindow,
+                    public GamePlay::IScoreSender {
 public:
     ClientThing();
     ~ClientThing() override;
@@ -98,7 +101,7 @@ public:
 
     // The host's end of match to the relay: every connected human's kills and deaths, then the winner
     // (-1: none).
-    void SendScore(int32_t teamWon);
+    void SendScore(int teamWon) override;
 
     // "MapLoaded": the single-player keep-alive, or the relay connection.
     void StartConnect();
