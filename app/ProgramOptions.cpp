@@ -159,6 +159,9 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
                    "Write a PNG of the last frame to FILE and exit; with --frames or --seconds the frames "
                    "run on the virtual clock, so the picture is the same each time for a seed");
     cli.add_flag("--mute", out.mute, "No sound");
+    cli.add_option("--trace-robots", out.traceRobots,
+                   "Write where every robot is shown in each frame to FILE (steady-clock ms, id, driven "
+                   "here, x, z), to measure how closely robots driven elsewhere follow");
     cli.add_option("--log-level", level, "Console log level")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
 

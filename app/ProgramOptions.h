@@ -24,8 +24,9 @@ struct ProgramOptions {
     int windowWidth = 1280;             // --window WIDTHxHEIGHT, in pixels
     int windowHeight = 720;
     bool fullscreen = false;
-    std::optional<std::string> screenshot;  // PNG of the last frame, written before the program exits
-    bool mute = false;                      // no sound device
+    std::optional<std::string> screenshot;   // PNG of the last frame, written before the program exits
+    bool mute = false;                       // no sound device
+    std::optional<std::string> traceRobots;  // where every robot is shown, frame by frame (RobotTrace.h)
     // An online battle through a relay, until the lobby's matchmaking starts one: what the backend's
     // "game.started" gives later. Without --relay the relay settings' fallbacks apply.
     bool multiplayer = false;

@@ -2,6 +2,7 @@
 // virtual clock with no window and no sound, for simulations, tests and benchmarks.
 #include "Composition.h"
 #include "ProgramOptions.h"
+#include "RobotTrace.h"
 #include "battle/content/ArenaContent.h"
 #include "battle/content/Content.h"
 #include "battle/content/RobotTemplates.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
         clock = std::make_unique<VirtualClock>(kVirtualFps, options.speed);
     else
         clock = std::make_unique<RealClock>();
+    Game::RobotTrace trace;  // before the engine, which keeps a pointer to it until its end
     Engine engine(std::move(clock));
     // Declared after the engine: they go before it, the renderer before the window that holds its context.
     std::unique_ptr<Window> window;
@@ -172,6 +174,11 @@ int main(int argc, char** argv) {
         ApplyBattleChoice(options, *PlayerInfoManager::inst());
     if (options.multiplayer && !options.relayIp.empty())
         Debug::Log("online battle through the relay at {} port {}", options.relayIp, options.relayPort);
+
+    if (options.traceRobots) {
+        if (!trace.Open(*options.traceRobots)) return 1;
+        engine.AddSystem(&trace);
+    }
 
     if (!engine.LoadSceneNow(options.scene)) return 1;
     const bool battle = options.scene == GamePlay::BattleScene::kSceneName;
