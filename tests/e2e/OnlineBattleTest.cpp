@@ -325,3 +325,100 @@ TEST_F(OnlineBattleTest, ARelayKilledMidBattleLeavesNoMemberHanging) {
         EXPECT_NE(p->Output().find("the connection to the relay was lost"), std::string::npos);
     }
 }
+
+namespace {
+
+struct Sample {
+    double ms;
+    float x, z;
+};
+
+// Per robot: the samples of the device that drives it, and the samples of every other device.
+struct Traces {
+    std::map<int, std::vector<Sample>> driven;
+    std::map<int, std::vector<Sample>> shown;
+};
+
+void ReadTrace(const std::filesystem::path& file, Traces& traces) {
+    std::ifstream in(file);
+    double ms;
+    int id, own;
+    float x, z;
+    while (in >> ms >> id >> own >> x >> z) (own ? traces.driven : traces.shown)[id].push_back({ms, x, z});
+}
+
+struct Spread {
+    double median = 0, p99 = 0, max = 0;
+    size_t samples = 0;
+};
+
+// How far each shown robot is from where its driver had it at the same moment. A moment is left out when
+// the driver's samples do not bracket it closely (the robot was dead or not yet there) or the robot
+// came back to the field less than a second before (a respawn moves it at once on every device).
+Spread Measure(const Traces& traces) {
+    std::vector<double> distances;
+    for (const auto& [id, shown] : traces.shown) {
+        const auto found = traces.driven.find(id);
+        if (found == traces.driven.end()) continue;
+        const std::vector<Sample>& truth = found->second;
+        for (const Sample& s : shown) {
+            auto after = std::lower_bound(truth.begin(), truth.end(), s.ms,
+                                          [](const Sample& a, double ms) { return a.ms < ms; });
+            if (after == truth.begin() || after == truth.end()) continue;
+            const Sample& before = *(after - 1);
+            if (after->ms - before.ms > 100) continue;
+            bool settled = true;
+            for (auto back = after - 1; back != truth.begin() && s.ms - back->ms < 1000; --back)
+                if (back->ms - (back - 1)->ms > 500) settled = false;
+            if (!settled) continue;
+            const double f = (s.ms - before.ms) / (after->ms - before.ms);
+            const double x = before.x + (after->x - before.x) * f, z = before.z + (after->z - before.z) * f;
+            distances.push_back(std::hypot(s.x - x, s.z - z));
+        }
+    }
+    Spread spread;
+    spread.samples = distances.size();
+    if (distances.empty()) return spread;
+    std::sort(distances.begin(), distances.end());
+    spread.median = distances[distances.size() / 2];
+    spread.p99 = distances[distances.size() * 99 / 100];
+    spread.max = distances.back();
+    return spread;
+}
+
+}  // namespace
+
+// A host and a client whose link goes through the test link, with and without its faults; both record
+// where they show every robot. Run in real time, so that the link's delays mean what they say.
+class SmoothnessTest : public OnlineBattleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SmoothnessTest, RemoteRobotsStayCloseToTheirDrivers) {
+    const bool faults = GetParam();
+    StartRelay(4, 2);
+    LinkProxy link;
+    std::string error;
+    ASSERT_TRUE(link.Start(ports.relay, 11, error)) << error;
+    if (faults) link.SetFaults({.dropRate = 0.05, .jitterMs = 20});
+    Child& host = StartPlayer(ports.relay, 60, 1, {"--trace-robots", (dir / "host.trace").string()});
+    ASSERT_TRUE(host.WaitFor("is Server - True", 20s)) << host.Output();
+    StartPlayer(link.port(), 61, 1, {"--trace-robots", (dir / "client.trace").string()});
+    Finish(200s);
+
+    Traces traces;
+    ReadTrace(dir / "host.trace", traces);
+    ReadTrace(dir / "client.trace", traces);
+    const Spread spread = Measure(traces);
+    std::printf("remote robots %s faults: median %.2f, p99 %.2f, max %.2f units over %zu samples\n",
+                faults ? "with" : "without", spread.median, spread.p99, spread.max, spread.samples);
+    RecordProperty("median", std::to_string(spread.median));
+    RecordProperty("p99", std::to_string(spread.p99));
+    RecordProperty("max", std::to_string(spread.max));
+    ASSERT_GT(spread.samples, 10000u);
+    // Shown 0.12 s in the past plus the way the follow speed loses: about a robot's length behind. A robot
+    // left where it was, or snapped only at the 40-unit limit, is many lengths away.
+    EXPECT_LT(spread.median, 3.0);
+    EXPECT_LT(spread.p99, 8.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, SmoothnessTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithLossAndJitter" : "Clean"; });
