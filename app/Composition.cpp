@@ -8,6 +8,7 @@
 #include "battle/match/BattlePictures.h"
 #include "battle/match/BattleScene.h"
 #include "battle/match/BattleSounds.h"
+#include "battle/net/ClientThing.h"
 #include "battle/player/PlayerBindings.h"
 #include "battle/player/PlayerManager.h"
 #include "bot_ai/Autopilot.h"
@@ -18,6 +19,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "profile/SoundClips.h"
+#include "relay_net/MyRelay.h"
 
 #include <vector>
 
@@ -83,6 +85,16 @@ bool PlayToResult(Engine& engine, BattleResult& result, double limit,
         if (afterFrame) afterFrame();
     }
     return result.Shown();
+}
+
+void AwaitRelayEnd(Engine& engine, double seconds) {
+    const double limit = Time::timeAsDouble() + seconds;
+    auto waiting = [] {
+        const ClientThing* session = ClientThing::Instance();
+        return ClientThing::Online && session && session->myrelay && !session->myrelay->game_ended() &&
+               !session->myrelay->disconnected();
+    };
+    while (waiting() && !engine.quitRequested() && Time::timeAsDouble() < limit) engine.RunFrame();
 }
 
 }  // namespace Game

@@ -51,4 +51,9 @@ private:
 bool PlayToResult(Engine& engine, BattleResult& result, double limit,
                   const std::function<void()>& afterFrame = {});
 
+// After an online battle's result shows: runs frames until the relay ends the match (answering the
+// host's score with every member's own totals), drops the connection, or `seconds` of game time pass.
+// A single-player battle returns at once.
+void AwaitRelayEnd(Engine& engine, double seconds);
+
 }  // namespace Game

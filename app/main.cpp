@@ -28,6 +28,8 @@ constexpr const char* kStartScene = "2_GameSceneMain";
 constexpr const char* kPlayerRobotPrefix = "UNIT_";
 // Game seconds a battle may run past its clock before the program gives up waiting for the result.
 constexpr double kResultGrace = 60;
+// Game seconds an online battle waits after its result for the relay's end of the match.
+constexpr double kRelayEndGrace = 5;
 // Frames per game second of the virtual clock.
 constexpr int kVirtualFps = 60;
 
@@ -203,14 +205,16 @@ int main(int argc, char** argv) {
         if (!Game::PlayToResult(engine, result, limit)) {
             if (result.ConnectionLost()) {
                 std::fprintf(stderr,
-                             "brasmoria: the connection to the relay was lost; the battle ended without a "
-                             "result\n");
+                             "brasmoria: the connection to the relay was lost after %.1f game seconds; the "
+                             "battle ended without a result\n",
+                             static_cast<double>(engine.timeNs()) / Engine::kNanos);
                 return 1;
             }
             std::fprintf(stderr, "brasmoria: the battle did not reach its result in %.0f game seconds\n",
                          limit);
             return 1;
         }
+        Game::AwaitRelayEnd(engine, kRelayEndGrace);
     } else {
         while (running()) engine.RunFrame();
     }

@@ -192,11 +192,14 @@ void MyRelay::update() {
         if (io.status == NetStatus::WouldBlock) break;
         if (io.status != NetStatus::Ok) {
             // A refused datagram is reported once by the kernel; a run of errors means the socket is gone.
-            if (Log())
+            // A relay that is not there refuses every request: one line until a datagram comes through.
+            if (Log() && !receiveErrorLogged_)
                 Debug::LogError("Error receiving from the relay datagram socket: {}", NetErrorText(io.error));
+            receiveErrorLogged_ = true;
             if (++errors >= 4) break;
             continue;
         }
+        receiveErrorLogged_ = false;
         HandleDatagram(io.bytes, now);
         if (generation != generation_) return;
     }

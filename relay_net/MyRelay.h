@@ -211,5 +211,6 @@ private:
     std::unique_ptr<RC_Message> tcp_message_;
     RC_Message* current_;  // the message onMessage reads
     int32_t rc_last_received_ = 0;
-    uint32_t generation_ = 0;  // bumped by reconnect, so a loop whose sockets were replaced stops
+    uint32_t generation_ = 0;          // bumped by reconnect, so a loop whose sockets were replaced stops
+    bool receiveErrorLogged_ = false;  // since the last datagram that came through
 };

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include <netinet/in.h>
@@ -193,9 +194,15 @@ TEST(ProgramTest, AHeadlessOnlineBattleWithNoRelayEndsWithStatusOneAndNeverLogsT
          at = r.err.find("brasmoria: ", at + 1))
         ++programLines;
     EXPECT_EQ(programLines, 1) << r.err;
+    EXPECT_NE(r.err.find("brasmoria: the connection to the relay was lost"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Connection lost"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("relay at ::ffff:127.0.0.1 port " + std::to_string(port)), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find(ticket), std::string::npos) << r.err;
+    // Given up within the connection watchdog's 10 s, not at the battle's end.
+    std::smatch time;
+    ASSERT_TRUE(std::regex_search(r.err, time, std::regex(R"(lost after ([0-9.]+) game seconds)"))) << r.err;
+    EXPECT_LT(std::stod(time[1]), 11);
 }
 
 TEST(ProgramTest, AnAutopilotBattlePrintsTheRankedTableOfSixAndExitsZero) {
