@@ -79,5 +79,10 @@ std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < deadline);
+    // What the program wrote before it ended may still be in the pipe; its end of the pipe is closed now.
+    if (status_) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(2), [&] { return closed_; });
+    }
     return status_;
 }

@@ -23,7 +23,8 @@ public:
     bool WaitFor(const std::string& text, std::chrono::milliseconds timeout);
     std::string Output() const;
     void Signal(int signal);
-    // The exit status (128 + signal number when a signal ended it), or none after `timeout`.
+    // The exit status (128 + signal number when a signal ended it), or none after `timeout`. Once it has
+    // one, Output() holds everything the program wrote.
     std::optional<int> Wait(std::chrono::milliseconds timeout);
 
 private:

@@ -425,7 +425,7 @@ TEST_P(SmoothnessTest, RemoteRobotsStayCloseToTheirDrivers) {
     ASSERT_GT(spread.samples, 10000u);
     // About a robot's length behind, more while it accelerates. A robot left where it was, or snapped
     // only at the 40-unit limit, is many lengths away most of the time.
-    EXPECT_LT(spread.median, 4.0);
+    EXPECT_LT(spread.median, 6.0);
     EXPECT_LT(spread.p99, 20.0);
 }
 

@@ -118,75 +118,56 @@ std::optional<MatchMessage> ParseMatchMessage(std::span<const uint8_t> bytes, co
     std::string why;
     std::string* reason = dropped ? &why : nullptr;
     bool known = true;
-    if (source.fromHost) {
-        switch (id) {
-            case DataId::Ping:
-                message = Read<PingMessage>(fields, source, reason);
-                break;
-            case DataId::Pong:
-                message = Read<PongMessage>(fields, source, reason);
-                break;
-            case DataId::Create:
-                message = Read<CreateMessage>(fields, source, reason);
-                break;
-            case DataId::Spawn:
-                message = Read<SpawnMessage>(fields, source, reason);
-                break;
-            case DataId::Control:
-                message = Read<ControlMessage>(fields, source, reason);
-                break;
-            case DataId::Shot:
-                message = Read<ShotMessage>(fields, source, reason);
-                break;
-            case DataId::OnlyDamage:
-                message = Read<OnlyDamageMessage>(fields, source, reason);
-                break;
-            case DataId::SpawnRocket:
-                message = Read<SpawnRocketMessage>(fields, source, reason);
-                break;
-            case DataId::Acceleration:
-                message = Read<AccelerationMessage>(fields, source, reason);
-                break;
-            case DataId::GameInfo:
-                message = Read<GameInfoMessage>(fields, source, reason);
-                break;
-            case DataId::Death:
-                message = Read<DeathMessage>(fields, source, reason);
-                break;
-            case DataId::ServerRobotInfo:
-                message = Read<ServerRobotInfoMessage>(fields, source, reason);
-                break;
-            default:
-                known = false;
-                break;
-        }
-    } else {
-        switch (id) {
-            case DataId::Ping:
-                message = Read<PingMessage>(fields, source, reason);
-                break;
-            case DataId::Pong:
-                message = Read<PongMessage>(fields, source, reason);
-                break;
-            case DataId::Create:
-                message = Read<CreateRequestMessage>(fields, source, reason);
-                break;
-            case DataId::Control:
-                message = Read<ControlMessage>(fields, source, reason);
-                break;
-            case DataId::Shot:
-                message = Read<ShotRequestMessage>(fields, source, reason);
-                break;
-            case DataId::SpawnRocket:
-                message = Read<SpawnRocketMessage>(fields, source, reason);
-                break;
-            case DataId::Acceleration:
-                message = Read<AccelerationMessage>(fields, source, reason);
-                break;
-            default:
-                known = false;
-                break;
-        }
+    // The host's verdicts (Spawn, OnlyDamage, GameInfo, Death, ServerRobotInfo) never come from a client;
+    // Create and Shot have a layout of their own in each direction.
+    const bool host = source.fromHost;
+    switch (id) {
+        case DataId::Ping:
+            message = Read<PingMessage>(fields, source, reason);
+            break;
+        case DataId::Pong:
+            message = Read<PongMessage>(fields, source, reason);
+            break;
+        case DataId::Create:
+            message = host ? Read<CreateMessage>(fields, source, reason)
+                           : Read<CreateRequestMessage>(fields, source, reason);
+            break;
+        case DataId::Control:
+            message = Read<ControlMessage>(fields, source, reason);
+            break;
+        case DataId::Shot:
+            message = host ? Read<ShotMessage>(fields, source, reason)
+                           : Read<ShotRequestMessage>(fields, source, reason);
+            break;
+        case DataId::SpawnRocket:
+            message = Read<SpawnRocketMessage>(fields, source, reason);
+            break;
+        case DataId::Acceleration:
+            message = Read<AccelerationMessage>(fields, source, reason);
+            break;
+        case DataId::Spawn:
+            if (host) message = Read<SpawnMessage>(fields, source, reason);
+            known = host;
+            break;
+        case DataId::OnlyDamage:
+            if (host) message = Read<OnlyDamageMessage>(fields, source, reason);
+            known = host;
+            break;
+        case DataId::GameInfo:
+            if (host) message = Read<GameInfoMessage>(fields, source, reason);
+            known = host;
+            break;
+        case DataId::Death:
+            if (host) message = Read<DeathMessage>(fields, source, reason);
+            known = host;
+            break;
+        case DataId::ServerRobotInfo:
+            if (host) message = Read<ServerRobotInfoMessage>(fields, source, reason);
+            known = host;
+            break;
+        default:
+            known = false;
+            break;
     }
     if (message || !dropped) return message;
     const std::string from = source.fromHost ? "from the host" : fmt::format("from player {}", source.sender);

@@ -1,13 +1,10 @@
 // brasmoria-relay as a process: flags, the printed ports, a client in a command-line room, a clean stop.
 #include "relay_net/MyRelay.h"
+#include "tests/e2e/Child.h"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,67 +12,9 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+using namespace std::chrono_literals;
 
 namespace {
-
-struct Program {
-    pid_t pid = -1;
-    int out = -1;  // stdout and stderr, merged
-
-    explicit Program(const std::vector<std::string>& args) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        std::vector<char*> argv;
-        std::string exe = BRASMORIA_RELAY_EXE;
-        argv.push_back(exe.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFds[1]);
-        out = pipeFds[0];
-    }
-    ~Program() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) close(out);
-    }
-    // Output up to the first line containing `part` (or everything until exit / 10 s).
-    std::string ReadUntil(const std::string& part) {
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (text.find(part) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{out, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char buffer[1024];
-            ssize_t n = read(out, buffer, sizeof(buffer));
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        return text;
-    }
-    int Wait() {
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-};
 
 TEST(RelayProgramTest, BadFlagsGiveOneLineAndExitCode2) {
     struct Case {
@@ -89,20 +28,21 @@ TEST(RelayProgramTest, BadFlagsGiveOneLineAndExitCode2) {
          "brasmoria-relay: cannot read the control secret file '/nonexistent/secret'\n"},
     };
     for (const Case& c : cases) {
-        Program p(c.args);
-        ASSERT_GT(p.pid, 0);
-        EXPECT_EQ(p.ReadUntil("\n"), c.line);
-        EXPECT_EQ(p.Wait(), 2);
+        Child p(BRASMORIA_RELAY_EXE, c.args);
+        ASSERT_TRUE(p.started());
+        EXPECT_EQ(p.Wait(10s), 2);
+        EXPECT_EQ(p.Output(), c.line);
     }
-    Program help({"--help"});
-    EXPECT_NE(help.ReadUntil("--room").find("TOKEN:SIZE:BOTS"), std::string::npos);
-    EXPECT_EQ(help.Wait(), 0);
+    Child help(BRASMORIA_RELAY_EXE, {"--help"});
+    EXPECT_EQ(help.Wait(10s), 0);
+    EXPECT_NE(help.Output().find("TOKEN:SIZE:BOTS"), std::string::npos);
 }
 
 TEST(RelayProgramTest, ServesACommandLineRoomOnAFreePortAndStopsOnSigterm) {
-    Program relay({"--listen", "::", "--port", "0", "--room", "31337:2:1", "--log-level", "warn"});
-    ASSERT_GT(relay.pid, 0);
-    const std::string banner = relay.ReadUntil("control port");
+    Child relay(BRASMORIA_RELAY_EXE,
+                {"--listen", "::", "--port", "0", "--room", "31337:2:1", "--log-level", "warn"});
+    ASSERT_TRUE(relay.WaitFor("control port", 10s)) << relay.Output();
+    const std::string banner = relay.Output();
     int port = 0, control = -1;
     ASSERT_EQ(std::sscanf(banner.substr(banner.find("relay port")).c_str(), "relay port %d control port %d",
                           &port, &control),
@@ -127,8 +67,8 @@ TEST(RelayProgramTest, ServesACommandLineRoomOnAFreePortAndStopsOnSigterm) {
     EXPECT_EQ(joined, 2);
     client.disconnect();
 
-    kill(relay.pid, SIGTERM);
-    EXPECT_EQ(relay.Wait(), 0);
+    relay.Signal(SIGTERM);
+    EXPECT_EQ(relay.Wait(10s), 0);
 }
 
 }  // namespace
