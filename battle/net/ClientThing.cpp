@@ -535,11 +535,27 @@ void ClientThing::onPlayerJoined(MyRelay& relay, const Player& player) {
         StartCoroutine(CreateBot(player.id));
         return;
     }
-    if (&player == relay.local_player()) return;
+    if (&player == relay.local_player()) {
+        if (isConnected) Rejoined(relay, player);
+        return;
+    }
     Debug::Log("{} Joined", player.username);
     // Its robot follows that player's messages from now on.
     if (gamePlayManager) gamePlayManager->ChangRobotControl(player.id, false);
     if (player.flags == Player::Host) isHaveHost = true;
+}
+
+void ClientThing::Rejoined(MyRelay& relay, const Player& local) {
+    // Robots are keyed by member id: a relay that seats this device elsewhere (one restarted without
+    // the room's members) leaves nothing this battle can go on with.
+    if (local.id != LocalPlayerId) {
+        Debug::LogWarning("Back on the relay as member {} instead of {}; the battle cannot go on", local.id,
+                          LocalPlayerId);
+        ConnectionLost();
+        return;
+    }
+    // The room chose another host while this device was away, or made it the host.
+    if (relay.isServer() != IsServer) OnHostChange(relay, local, true);
 }
 
 Routine ClientThing::CreateBot(int32_t playerId) {

@@ -138,6 +138,8 @@ private:
     Routine ConnectionWatchdog();
     Routine WaitReceiveLocalRobot(int32_t playerId, int32_t teamId, std::string robotId, int32_t skinId);
     Routine CreateBot(int32_t playerId);
+    // The handshake after a lost connection seated this device again as `local`.
+    void Rejoined(MyRelay& relay, const Player& local);
 
     template <class Message>
     void SendTo(uint16_t slot, const Message& message);

@@ -141,7 +141,11 @@ public:
         ASSERT_TRUE(AcceptStream());
         ASSERT_TRUE(stream_.Write(b.data(), b.size()));
     }
-    void CloseStream() { stream_.Close(); }
+    // Closes the client's stream and forgets what it held, as the relay does with a lost link.
+    void CloseStream() {
+        stream_.Close();
+        frames_.Clear();
+    }
 
 private:
     UdpSocket udp_;

@@ -307,6 +307,37 @@ TEST_F(ClientThingTest, ThreeLostLinksAreReconnectedAndTheFourthEndsTheBattle) {
     EXPECT_EQ(menus, 1);
 }
 
+// After a lost link the relay seats the device again: as itself it goes on, taking the host's role if
+// the room gave it one meanwhile; as another member (a relay that came back without the room) it cannot.
+TEST_F(ClientThingTest, AReconnectAsItselfGoesOnAndTakesUpTheHostsRoleButAsAnotherMemberEndsTheBattle) {
+    struct Case {
+        uint16_t seatedAs;
+        bool host;
+        bool goesOn;
+    } cases[] = {{1, false, true}, {1, true, true}, {0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seated as " << c.seatedAs << (c.host ? ", host" : ""));
+        peer.CloseStream();  // the last case's battle
+        peer.PendingDatagrams();
+        Connect(1, Room3(), false);
+        engine.RunFor(5.5);  // the relay goes silent: the link is lost and the client asks again
+        ASSERT_EQ(log.Count("Connection lost. Reconnecting..."), 1);
+        std::vector<Member> room = Room3();
+        if (c.host) std::swap(room[0].flags, room[1].flags);
+        peer.CloseStream();
+        Handshake(c.seatedAs, room, c.host);
+        ASSERT_TRUE(
+            RunUntil([&] { return session->myrelay->connected() || session->IsConnectionLost(); }, 10));
+        engine.RunFrames(2);
+        EXPECT_EQ(session->IsConnectionLost(), !c.goesOn);
+        EXPECT_EQ(ClientThing::LocalPlayerId, 1);
+        EXPECT_EQ(ClientThing::IsServer, c.goesOn && c.host);
+        EXPECT_EQ(log.Count("We're the server now."), c.goesOn && c.host ? 1 : 0);
+        EXPECT_EQ(log.CountContaining("the battle cannot go on"), c.goesOn ? 0 : 1);
+        log.Clear();
+    }
+}
+
 TEST_F(ClientThingTest, ARelayThatNeverAnswersEndsTheBattleAfterTenSeconds) {
     Load();
     engine.RunFor(9.8);

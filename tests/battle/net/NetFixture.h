@@ -178,10 +178,26 @@ protected:
     void Connect(uint16_t localId, const std::vector<Member>& room, bool host) {
         Load();
         ASSERT_TRUE(RunUntil([&] { return session->myrelay != nullptr; }, 10));
+        Handshake(localId, room, host);
+        ASSERT_TRUE(RunUntil([] { return ClientThing::isConnected; }, 10));
+        engine.RunFrames(2);  // the members' routines
+        peer.PendingDatagrams();
+        joinCalls = std::move(match->calls);
+        match->calls.clear();
+    }
+
+    // The relay's side of one handshake on the relay client's current sockets, seating it as `localId`.
+    void Handshake(uint16_t localId, const std::vector<Member>& room, bool host) {
         ASSERT_TRUE(peer.AcceptStream());
         std::optional<CrMessage> request;
-        ASSERT_TRUE(RunUntil([&] { return (request = peer.NextDatagram(0)).has_value(); }, 30));
-        ASSERT_EQ(request->method(), MethodCodes::CR_CONNECT_REQUEST);
+        // After a lost link, what the old socket sent before may still be queued.
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                while ((request = peer.NextDatagram(0)))
+                    if (request->method() == MethodCodes::CR_CONNECT_REQUEST) return true;
+                return false;
+            },
+            30));
         EXPECT_EQ(request->token(), kToken);
         peer.SendDatagram(Rc(ResponseCodes::RC_CONNECT_RESPONSE, [](WireWriter& w) {
             w.WriteInt(0);
@@ -192,11 +208,6 @@ protected:
         ASSERT_TRUE(confirm);
         ASSERT_EQ(confirm->method(), MethodCodes::CR_CONNECT_CONFIRM);
         peer.SendDatagram(Confirmed(host, localId, room));
-        ASSERT_TRUE(RunUntil([] { return ClientThing::isConnected; }, 10));
-        engine.RunFrames(2);  // the members' routines
-        peer.PendingDatagrams();
-        joinCalls = std::move(match->calls);
-        match->calls.clear();
     }
 
     static Bytes Confirmed(bool host, uint16_t localId, const std::vector<Member>& room) {
