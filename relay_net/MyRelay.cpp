@@ -451,11 +451,11 @@ void MyRelay::SendMsg() {
     if (m.use_tcp && tcp_.isOpen()) {
         WriteFrameLength(std::span<uint8_t>(m.buffer.data(), size));
         if (tcp_.Write(m.buffer.data(), size))
-            bytes_sent_ += size;
+            Counted(size);
         else
             tcp_.Close();
     } else if (udp_.isOpen()) {
-        if (udp_.Send(m.buffer.data(), size).status == NetStatus::Ok) bytes_sent_ += size;
+        if (udp_.Send(m.buffer.data(), size).status == NetStatus::Ok) Counted(size);
     } else if (Log()) {
         Debug::LogError("Couldn't send anything due to missing datagram socket.");
     }

@@ -222,10 +222,12 @@ double Quantile(std::vector<double> samples, double q) {
 struct FrameFigures {
     double p50 = 0, p99 = 0, max = 0;  // shares of the fixed step
     double allocationsPerFrame = 0;
+    double datagramsPerFrame = 0;  // the host's messages, each its own datagram
     double uploadBytesPerSecond = 0;
     double robots = 0;
 };
 FrameFigures frameFigures;
+double datagramsPerReport = 0;  // of one robot's report, fanned out
 
 void HostFrame(benchmark::State& state) {
     OnlineRoom& r = Room();
@@ -238,6 +240,7 @@ void HostFrame(benchmark::State& state) {
     shares.reserve(kMeasuredFrames);
     uint64_t allocations = 0;
     const uint64_t sentBefore = host->bytes_sent();
+    const uint64_t messagesBefore = host->messages_sent();
     const int64_t stepsBefore = r.fixedSteps();
     for (auto _ : state) {
         const double seconds = r.Frame(&allocations);
@@ -250,6 +253,7 @@ void HostFrame(benchmark::State& state) {
     f.p99 = Quantile(shares, 0.99);
     f.max = shares.empty() ? 0 : *std::max_element(shares.begin(), shares.end());
     f.allocationsPerFrame = static_cast<double>(allocations) / frames;
+    f.datagramsPerFrame = static_cast<double>(host->messages_sent() - messagesBefore) / frames;
     f.uploadBytesPerSecond = static_cast<double>(host->bytes_sent() - sentBefore) / (frames * kFixedStep);
     f.robots = static_cast<double>(GamePlayManager::Instance()->AllRobots.size());
     state.counters["p50_share"] = f.p50;
@@ -257,6 +261,7 @@ void HostFrame(benchmark::State& state) {
     state.counters["max_share"] = f.max;
     state.counters["allocs_per_frame"] = f.allocationsPerFrame;
     state.counters["upload_B_per_s"] = f.uploadBytesPerSecond;
+    state.counters["datagrams_per_frame"] = f.datagramsPerFrame;
     state.counters["robots"] = f.robots;
     state.counters["steps_per_frame"] = static_cast<double>(r.fixedSteps() - stepsBefore) / frames;
 }
@@ -318,8 +323,12 @@ void SendReport(benchmark::State& state) {
     }
     session->ServerSendRobotTransform(sync->CreateReport(), sync->PlayerId);
     const uint64_t before = CountingAllocator::allocations;
+    const uint64_t messagesBefore = session->myrelay->messages_sent();
     for (auto _ : state) session->ServerSendRobotTransform(sync->CreateReport(), sync->PlayerId);
     SetPerItem(state, CountingAllocator::allocations - before, "allocs_per_report");
+    datagramsPerReport = static_cast<double>(session->myrelay->messages_sent() - messagesBefore) /
+                         static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["datagrams_per_report"] = datagramsPerReport;
 }
 BENCHMARK(SendReport);
 
@@ -353,8 +362,17 @@ int main(int argc, char** argv) {
             "host frame (%d members, %.0f robots), share of the %.0f ms step: p50 %.4f, p99 %.4f "
             "(goal 0.05), max %.4f\n",
             kMembers, f.robots, kFixedStep * 1e3, f.p50, f.p99, f.max);
-        std::printf("host allocations per frame = %.1f; host upload = %.0f bytes/s\n", f.allocationsPerFrame,
-                    f.uploadBytesPerSecond);
+        std::printf("host allocations per frame = %.1f; host upload = %.0f bytes/s in %.0f datagrams/s\n",
+                    f.allocationsPerFrame, f.uploadBytesPerSecond, f.datagramsPerFrame * kFramesPerSecond);
+        // On loopback a send also runs the receiver's side of the network stack; this estimates the frame
+        // without its sends, at SendReport's cost per datagram.
+        if (auto send = reporter.times.find("SendReport");
+            send != reporter.times.end() && datagramsPerReport > 0) {
+            const double sendsShare =
+                f.datagramsPerFrame * send->second / datagramsPerReport / (kFixedStep * 1e9);
+            std::printf("of which the %.0f sends ~ %.4f of the step; the rest: p50 ~ %.4f, p99 ~ %.4f\n",
+                        f.datagramsPerFrame, sendsShare, f.p50 - sendsShare, f.p99 - sendsShare);
+        }
     }
     if (onlineRoom) {
         const RelayStats& s = onlineRoom->relayStats();
