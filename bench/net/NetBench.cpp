@@ -147,6 +147,13 @@ public:
         return std::chrono::duration<double>(end - start).count();
     }
 
+    // The relay and the members take what the host sent, the game clock standing still.
+    void Drain() {
+        relay_.RunOnce(0);
+        for (Member& m : members_)
+            if (m.relay) m.relay->update();
+    }
+
     MyRelay* HostRelay() const {
         ClientThing* session = ClientThing::Instance();
         return session ? session->myrelay.get() : nullptr;
@@ -313,7 +320,7 @@ void ReceiveControl(benchmark::State& state) {
 BENCHMARK(ReceiveControl);
 
 void SendReport(benchmark::State& state) {
-    Room();
+    OnlineRoom& r = Room();
     ClientThing* session = ClientThing::Instance();
     RobotBehaviour* robot = HostRobot(MemberRobot());
     SyncControlServer* sync = robot ? robot->GetComponent<SyncControlServer>() : nullptr;
@@ -324,7 +331,13 @@ void SendReport(benchmark::State& state) {
     session->ServerSendRobotTransform(sync->CreateReport(), sync->PlayerId);
     const uint64_t before = CountingAllocator::allocations;
     const uint64_t messagesBefore = session->myrelay->messages_sent();
-    for (auto _ : state) session->ServerSendRobotTransform(sync->CreateReport(), sync->PlayerId);
+    for (auto _ : state) {
+        session->ServerSendRobotTransform(sync->CreateReport(), sync->PlayerId);
+        // Untimed, so that the datagrams go into sockets that are read, as in a battle.
+        state.PauseTiming();
+        r.Drain();
+        state.ResumeTiming();
+    }
     SetPerItem(state, CountingAllocator::allocations - before, "allocs_per_report");
     datagramsPerReport = static_cast<double>(session->myrelay->messages_sent() - messagesBefore) /
                          static_cast<double>(std::max<int64_t>(1, state.iterations()));
@@ -364,14 +377,14 @@ int main(int argc, char** argv) {
             kMembers, f.robots, kFixedStep * 1e3, f.p50, f.p99, f.max);
         std::printf("host allocations per frame = %.1f; host upload = %.0f bytes/s in %.0f datagrams/s\n",
                     f.allocationsPerFrame, f.uploadBytesPerSecond, f.datagramsPerFrame * kFramesPerSecond);
-        // On loopback a send also runs the receiver's side of the network stack; this estimates the frame
-        // without its sends, at SendReport's cost per datagram.
+        // What the frame's sends cost at SendReport's time per datagram (on loopback a send also runs the
+        // receiving side of the network stack).
         if (auto send = reporter.times.find("SendReport");
             send != reporter.times.end() && datagramsPerReport > 0) {
-            const double sendsShare =
-                f.datagramsPerFrame * send->second / datagramsPerReport / (kFixedStep * 1e9);
-            std::printf("of which the %.0f sends ~ %.4f of the step; the rest: p50 ~ %.4f, p99 ~ %.4f\n",
-                        f.datagramsPerFrame, sendsShare, f.p50 - sendsShare, f.p99 - sendsShare);
+            const double perDatagram = send->second / datagramsPerReport;
+            std::printf(
+                "one datagram sent = %.0f ns; the frame's %.0f sends at that cost = %.4f of the step\n",
+                perDatagram, f.datagramsPerFrame, f.datagramsPerFrame * perDatagram / (kFixedStep * 1e9));
         }
     }
     if (onlineRoom) {
