@@ -5,7 +5,8 @@
 //
 //   HostFrame      the host's whole frame with all 16 robots on the field: p50/p99/max as shares of
 //                  the 20 ms step (goal: p99 at most 0.05), the host's heap allocations per frame, its
-//                  upload in bytes per second of game time (the relay messages it hands its sockets).
+//                  upload in bytes per second of game time (the relay messages it hands its sockets), and
+//                  how far it shows the members' robots from their latest reports (follow_gap, units).
 //   ReceiveControl one member's Control datagram through the host's receive path (relay client, parser,
 //                  the robot's buffer): allocations per message (goal: 0).
 //   SendReport     one robot's report fanned out by the host to every human: allocations per report
@@ -42,7 +43,9 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -67,6 +70,21 @@ struct Member {
     bool walking = false;
     Vector3 centre;
     float phase = 0;
+    Vector3 reported;  // the latest reported position
+
+    // A member walks its circle from where the host spawns its robot, as a player on another device
+    // moves on from its spawn point.
+    void Receive(MyRelay& from) {
+        const Player* self = from.local_player();
+        if (!self) return;
+        uint16_t members = 0;
+        for (const Player& p : from.players())
+            if (p.enabled) members = static_cast<uint16_t>(members | (1u << p.id));
+        const std::optional<MatchMessage> message =
+            ParseMatchMessage(from.RemainingBytes(), {true, 0, members});
+        const auto* spawn = message ? std::get_if<SpawnMessage>(&*message) : nullptr;
+        if (spawn && spawn->playerId == self->id) walking = false;
+    }
 
     template <class Message>
     void Send(const Message& message) {
@@ -118,6 +136,7 @@ public:
         for (Member& m : members_) {
             m.relay = std::make_unique<MyRelay>(&clock_);
             m.relay->LogStuff = false;
+            m.relay->onMessage = [&m](MyRelay& relay, const Player*) { m.Receive(relay); };
             m.relay->connect(kRelayAddress, relay_.port(), kToken);
         }
         while (!AllOnField()) {
@@ -160,6 +179,19 @@ public:
     }
     const RelayStats& relayStats() const { return relay_.stats(); }
     int64_t fixedSteps() const { return engine_->fixedStepCount(); }
+    // How far the host shows the members' robots from where their members last put them, on average.
+    double FollowGap() const {
+        double sum = 0;
+        int count = 0;
+        for (const Member& m : members_) {
+            const Player* self = m.relay ? m.relay->local_player() : nullptr;
+            RobotBehaviour* robot = self ? HostRobot(self->id) : nullptr;
+            if (!m.walking || !robot) continue;
+            sum += Vector3::Distance(robot->GetPosition(), m.reported);
+            ++count;
+        }
+        return count ? sum / count : 0;
+    }
 
 private:
     static bool Fail(const std::string& why) {
@@ -186,7 +218,7 @@ private:
             return;
         }
         if (!m.walking) {
-            // The circle starts where the host put the robot.
+            // The circle starts where the host put the robot, at its creation or its spawn.
             m.walking = true;
             m.centre = robot->GetPosition() - Vector3{kWalkRadius, 0, 0};
             m.phase = static_cast<float>(-now * kWalkTurnRate);
@@ -200,6 +232,7 @@ private:
             std::atan2(report.velocity.x, report.velocity.z) * 180 / std::numbers::pi_v<float>;
         report.bodyRotationVelocity = -kWalkTurnRate * 180 / std::numbers::pi_v<float>;
         report.headRotateY = report.bodyRotationY;
+        m.reported = report.position;
         m.Send(ControlMessage{id, report});
     }
 
@@ -270,6 +303,7 @@ void HostFrame(benchmark::State& state) {
     state.counters["upload_B_per_s"] = f.uploadBytesPerSecond;
     state.counters["datagrams_per_frame"] = f.datagramsPerFrame;
     state.counters["robots"] = f.robots;
+    state.counters["follow_gap"] = r.FollowGap();
     state.counters["steps_per_frame"] = static_cast<double>(r.fixedSteps() - stepsBefore) / frames;
 }
 BENCHMARK(HostFrame)->UseManualTime()->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
