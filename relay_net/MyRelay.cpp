@@ -453,9 +453,12 @@ void MyRelay::SendMsg() {
     const size_t size = m.writer.cursor();
     if (m.use_tcp && tcp_.isOpen()) {
         WriteFrameLength(std::span<uint8_t>(m.buffer.data(), size));
-        if (!tcp_.Write(m.buffer.data(), size)) tcp_.Close();
+        if (tcp_.Write(m.buffer.data(), size))
+            Counted(size);
+        else
+            tcp_.Close();
     } else if (udp_.isOpen()) {
-        udp_.Send(m.buffer.data(), size);
+        if (udp_.Send(m.buffer.data(), size).status == NetStatus::Ok) Counted(size);
     } else if (Log()) {
         Debug::LogError("Couldn't send anything due to missing datagram socket.");
     }

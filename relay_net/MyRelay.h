@@ -159,6 +159,10 @@ public:
     const Player* local_player() const { return local_player_; }
     // The stream connect is still under way; stream messages wait in its queue meanwhile.
     bool stream_connecting() const { return tcp_.connecting(); }
+    // Messages handed to the sockets so far and their bytes (datagram payloads and stream frames), for
+    // measuring the upload.
+    uint64_t messages_sent() const { return messages_sent_; }
+    uint64_t bytes_sent() const { return bytes_sent_; }
 
     // The receive path of update() for bytes that arrived another way (tests, fuzzing): one
     // datagram, or a piece of the stream.
@@ -169,6 +173,10 @@ private:
     CR_Message& Current() { return (*ring_)[ring_slot_]; }
     void WriteHeader(MethodCodes method);
     void SendMsg();
+    void Counted(size_t bytes) {
+        ++messages_sent_;
+        bytes_sent_ += bytes;
+    }
     void ResetState();
     bool ResolveTarget(const std::string& address, AddressFamily family, std::string& error);
     void PollStreamConnect(int32_t now);
@@ -207,6 +215,8 @@ private:
     std::unique_ptr<std::array<CR_Message, CR_Message::MaxCount>> ring_;
     int ring_slot_ = 0;
     int32_t cr_last_sent_ = 0;
+    uint64_t messages_sent_ = 0;
+    uint64_t bytes_sent_ = 0;
     std::unique_ptr<RC_Message> udp_message_;
     std::unique_ptr<RC_Message> tcp_message_;
     RC_Message* current_;  // the message onMessage reads
