@@ -195,12 +195,12 @@ int GamePlayManager::CreateRobot(int playerId, const std::string& robotId, int t
             sync->SetPlayerId(playerId);
             syncControlsServer[playerId] = sync;
         }
-        if (ClientThing::IsServer) {
-            spawnInfoStructs.Set({playerId, spawnId.value_or(playerId), robotId, skinId, teamId, name});
-            if (clientThing) {
-                clientThing->ServerSendCreateRobot(spawnInfoStructs, playerId);
-                clientThing->ServerSendGameInfo(GameTimer, static_cast<int32_t>(GameStatus));
-            }
+        // Every device keeps the records, so that one that becomes host can tell a newcomer about every
+        // robot; only the host sends them.
+        spawnInfoStructs.Set({playerId, spawnId.value_or(playerId), robotId, skinId, teamId, name});
+        if (ClientThing::IsServer && clientThing) {
+            clientThing->ServerSendCreateRobot(spawnInfoStructs, playerId);
+            clientThing->ServerSendGameInfo(GameTimer, static_cast<int32_t>(GameStatus));
         }
     }
 

@@ -80,7 +80,7 @@ public:
     Transform* parentAnchor = nullptr;    // the battlefield's "Anchor"; every robot goes under it
     std::optional<std::vector<int>> randomSpawnPoints;  // none until the battlefield is loaded
     int currentSpawnPoint = 0;
-    SpawnInfoStructs spawnInfoStructs;  // kept by the host
+    SpawnInfoStructs spawnInfoStructs;  // sent by the host; kept online by every device
     std::map<int, bool> IsFirstSpawn;
 
     IPlayerManager* playerManager = nullptr;         // set in the battle's layout

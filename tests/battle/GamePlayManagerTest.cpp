@@ -454,6 +454,17 @@ TEST_F(ClientRoleTest, AClientSpawnsRobotsOnlyWhenTheHostSaysSo) {
     EXPECT_LT(Vector3::Distance(target->transform()->position(), match->spawnPoints[3]->position()), 0.01f);
 }
 
+TEST_F(ClientRoleTest, AClientKeepsTheRecordOfEveryRobotItIsToldOfForWhenItHosts) {
+    match->CreateRobot(5, "BOT_3", 1, "Dora", 2, 4);
+    const SpawnPlayerInfoStruct* record = match->spawnInfoStructs.Find(5);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->spawnPointId, 4);
+    EXPECT_EQ(record->robotId, "BOT_3");
+    EXPECT_EQ(record->skinId, 2);
+    EXPECT_EQ(record->teamId, 1);
+    EXPECT_EQ(record->playerName, "Dora");
+}
+
 TEST_F(ClientRoleTest, MessagesForUnknownPlayersAreDroppedWithTheOperationsWarning) {
     LogCapture log;
     match->SyncRobotTransform(7, {});
