@@ -1,5 +1,7 @@
 #include "WebSocketClient.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -10,8 +12,6 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 
 #include <atomic>
 #include <charconv>
@@ -109,8 +109,10 @@ bool ParseWebSocketUrl(std::string_view url, WebSocketUrl& out, std::string& err
         }
         parsed.port = static_cast<uint16_t>(port);
     }
-    if (path.empty() || path.front() != '/') parsed.target = "/" + std::string(path);
-    else parsed.target = std::string(path);
+    if (path.empty() || path.front() != '/')
+        parsed.target = "/" + std::string(path);
+    else
+        parsed.target = std::string(path);
     if (parsed.target.find('#') != std::string::npos) parsed.target.erase(parsed.target.find('#'));
     out = std::move(parsed);
     return true;
@@ -151,8 +153,10 @@ struct WebSocketClient::Impl {
 
     template <class F>
     void WithStream(F&& f) {
-        if (secure) f(*secure);
-        else f(*plain);
+        if (secure)
+            f(*secure);
+        else
+            f(*plain);
     }
 
     template <class H, class... A>
@@ -166,8 +170,10 @@ struct WebSocketClient::Impl {
     }
 
     void Start() {
-        if (url.secure) secure.emplace(io, *tls);
-        else plain.emplace(io);
+        if (url.secure)
+            secure.emplace(io, *tls);
+        else
+            plain.emplace(io);
         resolver.async_resolve(url.host, std::to_string(url.port),
                                [this](beast::error_code ec, tcp::resolver::results_type results) {
                                    OnResolved(ec, std::move(results));
@@ -181,7 +187,8 @@ struct WebSocketClient::Impl {
         WithStream([&](auto& ws) {
             auto& socket = beast::get_lowest_layer(ws);
             socket.expires_after(std::chrono::milliseconds(options.connectTimeoutMs));
-            socket.async_connect(results, [this](beast::error_code e, const tcp::endpoint&) { OnConnected(e); });
+            socket.async_connect(results,
+                                 [this](beast::error_code e, const tcp::endpoint&) { OnConnected(e); });
         });
     }
 
@@ -195,8 +202,9 @@ struct WebSocketClient::Impl {
         beast::error_code notAddress;
         asio::ip::make_address(url.host, notAddress);
         if (notAddress && !SSL_set_tlsext_host_name(tlsStream.native_handle(), url.host.c_str()))
-            return Fail("cannot set the TLS server name", beast::error_code(static_cast<int>(::ERR_get_error()),
-                                                                            asio::error::get_ssl_category()));
+            return Fail(
+                "cannot set the TLS server name",
+                beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
         tlsStream.set_verify_callback(ssl::host_name_verification(url.host));
         tlsStream.async_handshake(ssl::stream_base::client, [this](beast::error_code e) {
             if (closedRaised) return;
@@ -230,9 +238,8 @@ struct WebSocketClient::Impl {
     }
 
     void Read() {
-        WithStream([&](auto& ws) {
-            ws.async_read(buffer, [this](beast::error_code ec, size_t) { OnRead(ec); });
-        });
+        WithStream(
+            [&](auto& ws) { ws.async_read(buffer, [this](beast::error_code ec, size_t) { OnRead(ec); }); });
     }
 
     void OnRead(beast::error_code ec) {
@@ -240,7 +247,8 @@ struct WebSocketClient::Impl {
         if (ec == websocket::error::closed) return Finish();
         if (ec) {
             // Our own closing handshake cut short by the transport is still a close we asked for.
-            if (closing && (ec == asio::error::operation_aborted || ec == beast::error::timeout)) return Finish();
+            if (closing && (ec == asio::error::operation_aborted || ec == beast::error::timeout))
+                return Finish();
             return Fail("connection to " + HostPort() + " lost", ec);
         }
         bool text = true;
@@ -260,7 +268,8 @@ struct WebSocketClient::Impl {
     void Write() {
         writing = true;
         WithStream([&](auto& ws) {
-            ws.async_write(asio::buffer(outgoing.front()), [this](beast::error_code ec, size_t) { OnWritten(ec); });
+            ws.async_write(asio::buffer(outgoing.front()),
+                           [this](beast::error_code ec, size_t) { OnWritten(ec); });
         });
     }
 
@@ -335,8 +344,8 @@ std::unique_ptr<WebSocketClient> WebSocketClient::Create(std::string_view url, s
     if (impl->url.secure) {
         impl->tls.emplace(ssl::context::tls_client);
         beast::error_code ec;
-        impl->tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                                   ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1,
+        impl->tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                                   ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1,
                                ec);
         if (!ec) impl->tls->set_default_verify_paths(ec);
         if (ec) {
@@ -346,7 +355,8 @@ std::unique_ptr<WebSocketClient> WebSocketClient::Create(std::string_view url, s
         if (!impl->options.caFile.empty()) {
             impl->tls->load_verify_file(impl->options.caFile, ec);
             if (ec) {
-                error = "cannot read the certificate authorities in " + impl->options.caFile + ": " + ec.message();
+                error = "cannot read the certificate authorities in " + impl->options.caFile + ": " +
+                        ec.message();
                 return nullptr;
             }
         }

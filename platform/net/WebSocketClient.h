@@ -16,10 +16,10 @@
 #include <string_view>
 
 struct WebSocketUrl {
-    bool secure = false;  // wss
-    std::string host{};   // without the brackets of an IPv6 literal
-    uint16_t port = 0;    // 80 or 443 when the URL names none
-    std::string target{}; // "/" when the URL has no path
+    bool secure = false;   // wss
+    std::string host{};    // without the brackets of an IPv6 literal
+    uint16_t port = 0;     // 80 or 443 when the URL names none
+    std::string target{};  // "/" when the URL has no path
 };
 
 // False, with `error` saying why, for anything but ws://host[:port][/path] or wss://...

@@ -44,7 +44,8 @@ struct Recorder {
     }
 };
 
-std::unique_ptr<WebSocketClient> Connected(const std::string& url, Recorder& recorder, WebSocketOptions options = {}) {
+std::unique_ptr<WebSocketClient> Connected(const std::string& url, Recorder& recorder,
+                                           WebSocketOptions options = {}) {
     std::string error;
     auto client = WebSocketClient::Create(url, error, std::move(options));
     EXPECT_TRUE(client) << error;
@@ -118,9 +119,9 @@ TEST(WebSocketTest, TextsTravelBothWaysAndTheClientClosesOnce) {
     ASSERT_TRUE(WaitUntil([&] { return client->Finished(); }));
     EXPECT_FALSE(client->IsOpen());
     EXPECT_FALSE(client->Send("after"));
-    EXPECT_EQ(recorder.Events(), (std::vector<std::string>{"open", "message: echo один",
-                                                            "message: echo {\"id\":\"0\"}", "message: echo ",
-                                                            "close"}));
+    EXPECT_EQ(recorder.Events(),
+              (std::vector<std::string>{"open", "message: echo один", "message: echo {\"id\":\"0\"}",
+                                        "message: echo ", "close"}));
     EXPECT_TRUE(WaitUntil([&] { return server.Open() == 0; }));
     EXPECT_EQ(server.Received().back(), "last");
     client->Close();
@@ -148,7 +149,8 @@ TEST(WebSocketTest, EndsWithClosedWhenTheServerEndsOrIsNotThere) {
     ASSERT_TRUE(WaitUntil([&] { return client->Finished(); }));
     const auto events = recorder.Events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].rfind("error: cannot connect to 127.0.0.1:" + std::to_string(port), 0), 0u) << events[0];
+    EXPECT_EQ(events[0].rfind("error: cannot connect to 127.0.0.1:" + std::to_string(port), 0), 0u)
+        << events[0];
     EXPECT_EQ(events[1], "close");
 }
 
@@ -198,7 +200,8 @@ TEST(WebSocketTest, SecureConnectionsCheckTheCertificateAndTheName) {
         bool opens;
         const char* failure;  // start of the error line when it does not open
     } cases[] = {
-        {"an authority the system does not trust", server.Url("localhost"), "", false, "error: TLS handshake with"},
+        {"an authority the system does not trust", server.Url("localhost"), "", false,
+         "error: TLS handshake with"},
         {"the test authority trusted", server.Url("localhost"), authority, true, ""},
         {"a name the certificate does not carry", server.Url("127.0.0.1"), authority, false,
          "error: TLS handshake with"},

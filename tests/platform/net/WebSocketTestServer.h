@@ -52,7 +52,8 @@ class WebSocketTestServer {
 public:
     using Responder = std::function<std::vector<std::string>(const std::string&)>;
 
-    explicit WebSocketTestServer(bool tls = false) : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    explicit WebSocketTestServer(bool tls = false)
+        : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
         if (tls) {
             tls_.emplace(ssl::context::tls_server);
             tls_->use_certificate_chain_file((CertificateFolder() / "server.pem").string());
@@ -74,6 +75,11 @@ public:
     void SetResponder(Responder responder) {
         std::lock_guard<std::mutex> lock(mutex_);
         responder_ = std::move(responder);
+    }
+    // Texts sent on each connection as soon as it opens.
+    void SetGreeting(std::vector<std::string> texts) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        greeting_ = std::move(texts);
     }
     // Sends the texts, in order, on the latest connection.
     void Push(std::vector<std::string> texts) {
@@ -117,7 +123,8 @@ private:
     template <class Stream>
     struct StreamSession : Session {
         template <class... A>
-        StreamSession(WebSocketTestServer& server, A&&... args) : Session(server), ws(std::forward<A>(args)...) {}
+        StreamSession(WebSocketTestServer& server, A&&... args)
+            : Session(server), ws(std::forward<A>(args)...) {}
 
         void Run() override {
             auto self = this->shared_from_this();
@@ -138,7 +145,13 @@ private:
                     ++server.open_;
                 }
                 open = true;
-                server.latest_ = std::static_pointer_cast<Session>(self);
+                server.latest_ = self;
+                std::vector<std::string> greeting;
+                {
+                    std::lock_guard<std::mutex> lock(server.mutex_);
+                    greeting = server.greeting_;
+                }
+                for (std::string& text : greeting) Queue(std::move(text));
                 Read();
             });
         }
@@ -203,10 +216,12 @@ private:
             }
             std::shared_ptr<Session> session;
             if (tls_)
-                session = std::make_shared<StreamSession<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>>(
-                    *this, std::move(socket), *tls_);
+                session =
+                    std::make_shared<StreamSession<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>>(
+                        *this, std::move(socket), *tls_);
             else
-                session = std::make_shared<StreamSession<websocket::stream<beast::tcp_stream>>>(*this, std::move(socket));
+                session = std::make_shared<StreamSession<websocket::stream<beast::tcp_stream>>>(
+                    *this, std::move(socket));
             sessions_.push_back(session);
             session->Run();
             Accept();
@@ -222,6 +237,7 @@ private:
 
     mutable std::mutex mutex_;
     Responder responder_;
+    std::vector<std::string> greeting_;
     std::vector<std::string> received_;
     int accepted_ = 0;
     int open_ = 0;
