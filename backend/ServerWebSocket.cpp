@@ -68,10 +68,7 @@ Routine ServerWebSocket::IEnumNewConnectToServer(std::string server) {
 }
 
 void ServerWebSocket::Attach(WebSocketClient& client) {
-    client.SetOnMessage([this](const std::string& text) {
-        std::lock_guard<std::mutex> lock(messageQueueLock);
-        messageQueue.push_back(text);
-    });
+    client.SetOnMessage([this](const std::string& text) { EnqueueMessage(text); });
     client.SetOnClose([this] {
         Debug::Log("[ws]: connection closed");
         InvokeInMainThread([this] { webSocketDisconnected.Invoke(); });
@@ -116,7 +113,20 @@ bool ServerWebSocket::SendText(std::string_view method, const std::string& text)
     return false;
 }
 
+void ServerWebSocket::EnqueueMessage(std::string text) {
+    std::lock_guard<std::mutex> lock(messageQueueLock);
+    messageQueue.push_back(std::move(text));
+}
+
 void ServerWebSocket::Update() {
+    Dispatch();
+    std::erase_if(retired_,
+                  [](const std::unique_ptr<WebSocketClient>& client) { return client->Finished(); });
+}
+
+void ServerWebSocket::Dispatch() {
+    if (dispatching_) return;
+    dispatching_ = true;
     {
         std::lock_guard<std::mutex> lock(messageQueueLock);
         messagesInHand_.swap(messageQueue);

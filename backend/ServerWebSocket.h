@@ -90,6 +90,11 @@ public:
     RpcSubscription AddEventListener(const Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcEvent<T>& rpcEvent,
                                      std::type_identity_t<std::function<void(const T&)>> action);
 
+    // What the network thread does with each received text: queues it for the next dispatch.
+    void EnqueueMessage(std::string text);
+    // Handles the queued texts, then the queued connection-state actions; Update does it every frame.
+    void Dispatch();
+
     // The current connection is open.
     bool IsConnected() const;
     // Received texts waiting for the next frame.
@@ -127,6 +132,7 @@ private:
     // Taken from the queues each frame; they keep their capacity, so a frame allocates nothing for them.
     std::vector<std::string> messagesInHand_;
     std::vector<std::function<void()>> actionsInHand_;
+    bool dispatching_ = false;  // a callback that dispatches again finds nothing to do
     // Connections replaced or closed, kept until their network thread has nothing left to do.
     std::vector<std::unique_ptr<WebSocketClient>> retired_;
 };

@@ -15,3 +15,6 @@ void FuzzRelayControl(const uint8_t* data, size_t size);
 // The stream framer: chunks of raw bytes, or of whole frames with the fuzzer's bodies, checked
 // against the stream read as a plain queue of bytes.
 void FuzzStreamFramer(const uint8_t* data, size_t size);
+// The backend client's reading of received texts, one per line (an empty line ends a frame), with a
+// result awaited for every method and a listener on every event.
+void FuzzRpcClient(const uint8_t* data, size_t size);
