@@ -139,8 +139,7 @@ void ServerWebSocket::Dispatch() {
     }
     for (const auto& action : actionsInHand_) action();
     actionsInHand_.clear();
-    std::erase_if(retired_,
-                  [](const std::unique_ptr<WebSocketClient>& client) { return client->Finished(); });
+    dispatching_ = false;
 }
 
 void ServerWebSocket::HandleMessage(const std::string& text) {
