@@ -18,3 +18,6 @@ void FuzzStreamFramer(const uint8_t* data, size_t size);
 // The match message parser: a source (direction, sender, the room's members) and the message bytes; what
 // it accepts must write back and parse again as the same record.
 void FuzzMatchMessages(const uint8_t* data, size_t size);
+// The backend client's reading of received texts, one per line (an empty line ends a frame), with a
+// result awaited for every method and a listener on every event.
+void FuzzRpcClient(const uint8_t* data, size_t size);

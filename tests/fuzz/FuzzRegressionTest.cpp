@@ -38,5 +38,6 @@ TEST(FuzzRegressionTest, StreamFramerCorpus) { EXPECT_GT(RunCorpus("stream_frame
 TEST(FuzzRegressionTest, MatchMessagesCorpus) {
     EXPECT_GT(RunCorpus("match_messages", FuzzMatchMessages), 0);
 }
+TEST(FuzzRegressionTest, RpcClientCorpus) { EXPECT_GT(RunCorpus("rpc_client", FuzzRpcClient), 0); }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "ServerErrorModalWindow.h"
+
+#include "backend/ErrorDescription.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
+#include "profile/SoundController.h"
+
+#include <string>
+
+using namespace UiBuild;
+using Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcErrorData;
+
+namespace {
+
+// The look of the game's modal windows.
+constexpr Color kBackdrop{0, 0, 0, 0.55f};
+constexpr Color kPanel{0.12f, 0.14f, 0.18f, 0.97f};
+constexpr Color kButtonBase{0.08f, 0.1f, 0.14f, 0.6f};
+constexpr Color kAccept{0.2f, 0.55f, 0.28f, 1};
+
+TextLook Look(float size, bool bold = false) {
+    TextLook look;
+    look.fontSize = size;
+    look.bold = bold;
+    return look;
+}
+
+}  // namespace
+
+ServerErrorModalWindow* ServerErrorModalWindow::Show(const RpcErrorData& error, Transform* parent) {
+    Canvas* canvas = MakeCanvas("ServerErrorModalWindow", parent, kSortingOrder);
+    GameObject* root = canvas->gameObject();
+    auto* window = root->AddComponent<ServerErrorModalWindow>();
+    // The dimmed screen takes the pointers, so nothing behind the window can be pressed.
+    GameObject* backdrop = Fill("Backdrop", canvas->transform());
+    AddImage(backdrop, "", kBackdrop, true);
+    GameObject* panel = Node("Window", &backdrop->transform(), {0.5f, 0.5f}, {0, 0}, {640, 380});
+    AddImage(panel, "rounded", kPanel, true);
+    Transform* p = &panel->transform();
+    Text* description = AddText(Node("DescriptionText", p, {0.5f, 0.5f}, {0, 40}, {580, 200}), "", Look(26));
+    description->wrap = true;
+    window->descriptionText = description;
+    GameObject* confirm = Node("ConfirmButton", p, {0.5f, 0}, {0, 62}, {260, 70});
+    window->confirmBtn = AddButton(confirm, "rounded", kAccept);
+    AddText(Fill("ButtonText", &confirm->transform()), "OK", Look(28, true));
+    GameObject* close = Node("CloseButton", p, {1, 1}, {-38, -38}, {56, 56});
+    window->closeBtn = AddButton(close, "rounded", kButtonBase);
+    AddText(Fill("Cross", &close->transform()), "✕", Look(30, true));
+    window->SetErrorText(error);
+    return window;
+}
+
+void ServerErrorModalWindow::SetErrorText(const RpcErrorData& error) {
+    if (!descriptionText) return;
+    descriptionText->text =
+        std::string(errorMsg) + " \n " + std::string(ErrorDescription::ReturnErrorDescription(error.code));
+}
+
+void ServerErrorModalWindow::Start() {
+    if (closeBtn) closeBtn->onClick += Delegate<void()>(this, [this] { Close(false); });
+    if (confirmBtn) confirmBtn->onClick += Delegate<void()>(this, [this] { Close(true); });
+}
+
+void ServerErrorModalWindow::Close(bool confirmed) {
+    if (closing_) return;
+    closing_ = true;
+    if (confirmed)
+        SoundController::inst()->PlayAcceptSound();
+    else
+        SoundController::inst()->PlayDeclineSound();
+    closed.Invoke();
+    Object::Destroy(gameObject());
+}
