@@ -177,6 +177,26 @@ protected:
         return *players.back();
     }
 
+    // A host and two clients in a room with one bot; 10 s into the battle player `leaver` (0: the host)
+    // is killed. The outcomes of the other two, once they played to their result.
+    std::vector<Outcome> PlayWithOneLeaving(size_t leaver, int seed) {
+        StartRelay(4, 1);
+        Child& host = StartPlayer(ports.relay, seed, 2);
+        EXPECT_TRUE(host.WaitFor("is Server - True", 20s)) << host.Output();
+        StartPlayer(ports.relay, seed + 1, 2);
+        StartPlayer(ports.relay, seed + 2, 2);
+        EXPECT_TRUE(players[2]->WaitFor("Set player", 30s)) << players[2]->Output();
+        std::this_thread::sleep_for(10s);
+        players[leaver]->Signal(SIGKILL);
+        std::vector<Outcome> outcomes;
+        for (size_t i = 0; i < players.size(); ++i) {
+            if (i == leaver) continue;
+            EXPECT_EQ(players[i]->Wait(150s), 0);
+            outcomes.push_back(ReadOutcome(players[i]->Output()));
+        }
+        return outcomes;
+    }
+
     // Each player's outcome, after all of them exited with `status`.
     std::vector<Outcome> Finish(std::chrono::seconds timeout, int status = 0) {
         std::vector<Outcome> outcomes;
@@ -239,42 +259,16 @@ TEST_F(OnlineBattleTest, ThreePlayersAndTwoRelayBotsPlayAWholeBattleAndAgreeOnIt
 }
 
 TEST_F(OnlineBattleTest, AClientThatQuitsLeavesItsRobotToTheHostsBots) {
-    StartRelay(4, 1);
-    Child& host = StartPlayer(ports.relay, 20, 2);
-    ASSERT_TRUE(host.WaitFor("is Server - True", 20s)) << host.Output();
-    StartPlayer(ports.relay, 21, 2);
-    Child& quitter = StartPlayer(ports.relay, 22, 2);
-    ASSERT_TRUE(quitter.WaitFor("Set player", 30s)) << quitter.Output();
-    std::this_thread::sleep_for(10s);
-    quitter.Signal(SIGKILL);
-    ASSERT_TRUE(host.WaitFor(" Exited", 20s)) << host.Output();
-
-    std::vector<Outcome> outcomes;
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(players[i]->Wait(150s), 0);
-        outcomes.push_back(ReadOutcome(players[i]->Output()));
-    }
+    const std::vector<Outcome> outcomes = PlayWithOneLeaving(2, 20);
+    ASSERT_TRUE(players[0]->Output().find(" Exited") != std::string::npos);
     // The robot stays in the battle, driven by the host's bot logic, and both remaining players list it.
     ExpectAgreement(outcomes, 4);
 }
 
 TEST_F(OnlineBattleTest, WhenTheHostQuitsAnotherMemberHostsAndTheBattleEnds) {
-    StartRelay(4, 1);
-    Child& host = StartPlayer(ports.relay, 30, 2);
-    ASSERT_TRUE(host.WaitFor("is Server - True", 20s)) << host.Output();
-    StartPlayer(ports.relay, 31, 2);
-    StartPlayer(ports.relay, 32, 2);
-    ASSERT_TRUE(players[2]->WaitFor("Set player", 30s)) << players[2]->Output();
-    std::this_thread::sleep_for(10s);
-    host.Signal(SIGKILL);
-
-    std::vector<Outcome> outcomes;
+    const std::vector<Outcome> outcomes = PlayWithOneLeaving(0, 30);
     int newHosts = 0;
-    for (size_t i = 1; i < 3; ++i) {
-        EXPECT_EQ(players[i]->Wait(150s), 0);
-        newHosts += Count(players[i]->Output(), "We're the server now.");
-        outcomes.push_back(ReadOutcome(players[i]->Output()));
-    }
+    for (size_t i = 1; i < 3; ++i) newHosts += Count(players[i]->Output(), "We're the server now.");
     EXPECT_EQ(newHosts, 1);
     ExpectAgreement(outcomes, 4);
 }

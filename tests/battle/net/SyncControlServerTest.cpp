@@ -71,6 +71,18 @@ public:
 
     Vector3 At(double time) const { return start + velocity * static_cast<float>(time - t0); }
 
+    // An owner of robot 1 of `match` that drives it from where it stands now at 10 units a second.
+    static Owner* Of(GamePlayManager* match, RobotBehaviour* robot, float turnRate = 0) {
+        auto* owner = GameObject::Create("Owner")->AddComponent<Owner>();
+        owner->match = match;
+        owner->id = 1;
+        owner->start = robot->GetPosition();
+        owner->velocity = {10, 0, 0};
+        owner->turnRate = turnRate;
+        owner->t0 = Time::timeAsDouble();
+        return owner;
+    }
+
 protected:
     void FixedUpdate() override {
         if (!sending) return;
@@ -145,12 +157,7 @@ TEST_F(SyncControlServerTest, WithReportsEveryStepTheRobotIsShownBehindMovingTow
     RobotBehaviour* robot = Robot(1);
     RunToMatchStart();
     SyncControlServer* sync = SyncOf(robot);
-    auto* owner = GameObject::Create("Owner")->AddComponent<Owner>();
-    owner->match = match;
-    owner->id = 1;
-    owner->start = robot->GetPosition();
-    owner->velocity = {10, 0, 0};
-    owner->t0 = Time::timeAsDouble();
+    Owner* owner = Owner::Of(match, robot);
     engine.RunFor(2);
 
     double minLag = 1e9, maxLag = 0;
@@ -182,13 +189,7 @@ TEST_F(SyncControlServerTest, WhenReportsStopTheRobotGoesOnAlongTheNewestVelocit
     RobotBehaviour* robot = Robot(1);
     RunToMatchStart();
     SyncControlServer* sync = SyncOf(robot);
-    auto* owner = GameObject::Create("Owner")->AddComponent<Owner>();
-    owner->match = match;
-    owner->id = 1;
-    owner->start = robot->GetPosition();
-    owner->velocity = {10, 0, 0};
-    owner->turnRate = 30;
-    owner->t0 = Time::timeAsDouble();
+    Owner* owner = Owner::Of(match, robot, 30);
     engine.RunFor(1);
     owner->sending = false;
     const SyncControlServer::State newest = sync->m_BufferedState[0];
