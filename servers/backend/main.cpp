@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     std::string passFile;
     std::string catalogueFile = DefaultCataloguePath().string();
     std::string logLevel = "info";
+    RpcServiceOptions serviceOptions;
 
     CLI::App app{"Brasmoria development backend: accounts, shop, friends and battles over WebSocket.",
                  "brasmoria-backend"};
@@ -69,6 +70,13 @@ int main(int argc, char** argv) {
     app.add_option("--threads", options.threads, "Threads serving the connections")
         ->capture_default_str()
         ->check(CLI::Range(1, 256));
+    app.add_option("--calls-per-second", serviceOptions.callsPerSecond,
+                   "Calls one connection may make per second; past that they are answered \"SPAM\"")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--call-burst", serviceOptions.callBurst, "Calls a quiet connection may make at once")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
 
     try {
@@ -92,7 +100,6 @@ int main(int argc, char** argv) {
     Debug::SetLevel(level);
 
     std::string error;
-    RpcServiceOptions serviceOptions;
     if (!passFile.empty()) {
         if (!ReadSecret(passFile, serviceOptions.clientPass, error)) {
             std::fprintf(stderr, "brasmoria-backend: %s\n", error.c_str());

@@ -17,8 +17,18 @@ namespace websocket = boost::beast::websocket;
 using boost::asio::ip::tcp;
 
 namespace {
-const char* const kPostgresBin = "/usr/lib/postgresql/15/bin";
+// The newest installed PostgreSQL server's programs, or "".
+std::string PostgresBin() {
+    std::string best;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
+        const std::string bin = (entry.path() / "bin").string();
+        if (std::filesystem::exists(bin + "/initdb") && bin > best) best = bin;
+    }
+    return best;
 }
+const std::string kPostgresBin = PostgresBin();
+}  // namespace
 
 int RunTool(const std::vector<std::string>& args, bool asPostgres) {
     std::vector<std::string> full;
@@ -43,7 +53,7 @@ int RunTool(const std::vector<std::string>& args, bool asPostgres) {
 PrivatePostgres* PrivatePostgres::Get() {
     static std::unique_ptr<PrivatePostgres> instance = [] {
         auto pg = std::make_unique<PrivatePostgres>();
-        if (!std::filesystem::exists(std::string(kPostgresBin) + "/initdb") || !pg->Start()) pg.reset();
+        if (kPostgresBin.empty() || !pg->Start()) pg.reset();
         return pg;
     }();
     return instance.get();
@@ -55,12 +65,12 @@ bool PrivatePostgres::Start() {
     folder_ = name;
     if (geteuid() == 0 && RunTool({"/bin/chown", "postgres", folder_}, false) != 0) return false;
     const std::string data = folder_ + "/data";
-    if (RunTool({std::string(kPostgresBin) + "/initdb", "-D", data, "-A", "trust", "-U", "brasmoria", "-E",
-                 "UTF8", "--no-sync"},
+    if (RunTool({kPostgresBin + "/initdb", "-D", data, "-A", "trust", "-U", "brasmoria", "-E", "UTF8",
+                 "--no-sync"},
                 true) != 0)
         return false;
     // Only the unix socket in the private folder: no TCP port to collide with anything.
-    running_ = RunTool({std::string(kPostgresBin) + "/pg_ctl", "-D", data, "-l", folder_ + "/log", "-w", "-o",
+    running_ = RunTool({kPostgresBin + "/pg_ctl", "-D", data, "-l", folder_ + "/log", "-w", "-o",
                         "-p 5432 -k " + folder_ + " -c listen_addresses='' -c fsync=off", "start"},
                        true) == 0;
     return running_;
@@ -68,9 +78,7 @@ bool PrivatePostgres::Start() {
 
 PrivatePostgres::~PrivatePostgres() {
     if (running_)
-        RunTool(
-            {std::string(kPostgresBin) + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"},
-            true);
+        RunTool({kPostgresBin + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"}, true);
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
 }
