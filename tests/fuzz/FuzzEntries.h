@@ -15,3 +15,5 @@ void FuzzRelayControl(const uint8_t* data, size_t size);
 // The stream framer: chunks of raw bytes, or of whole frames with the fuzzer's bodies, checked
 // against the stream read as a plain queue of bytes.
 void FuzzStreamFramer(const uint8_t* data, size_t size);
+// The backend's reading of call texts: lines of one connection, optionally signed in first.
+void FuzzRpcServer(const uint8_t* data, size_t size);

@@ -35,5 +35,6 @@ TEST(FuzzRegressionTest, RelayClientCorpus) { EXPECT_GT(RunCorpus("relay_client"
 TEST(FuzzRegressionTest, RelayServerCorpus) { EXPECT_GT(RunCorpus("relay_server", FuzzRelayServer), 0); }
 TEST(FuzzRegressionTest, RelayControlCorpus) { EXPECT_GT(RunCorpus("relay_control", FuzzRelayControl), 0); }
 TEST(FuzzRegressionTest, StreamFramerCorpus) { EXPECT_GT(RunCorpus("stream_framer", FuzzStreamFramer), 0); }
+TEST(FuzzRegressionTest, RpcServerCorpus) { EXPECT_GT(RunCorpus("rpc_server", FuzzRpcServer), 0); }
 
 }  // namespace
