@@ -36,6 +36,9 @@ struct Field {
     std::string_view key;  // wire key
     M R::*member;
 };
+// Spelled out for compilers without deduction for aggregates (clang 14, which the fuzz build uses).
+template <class R, class M>
+Field(std::string_view, M R::*) -> Field<R, M>;
 
 template <class... F>
 struct Description {
