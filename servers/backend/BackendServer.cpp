@@ -39,6 +39,9 @@ public:
         asio::post(ws_.get_executor(), [self = shared_from_this()] { self->CloseNow(); });
     }
 
+    // The server stopped with this connection open: nothing runs any more, so the session lets go of it.
+    void Abandon() { session_.peer.reset(); }
+
 private:
     void Accept() {
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -147,7 +150,12 @@ struct BackendServer::Impl {
     void AcceptNext() {
         acceptor->async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted) return;
-            if (!ec) std::make_shared<Connection>(std::move(socket), service, options)->Run();
+            if (!ec) {
+                auto connection = std::make_shared<Connection>(std::move(socket), service, options);
+                std::erase_if(connections, [](const std::weak_ptr<Connection>& c) { return c.expired(); });
+                connections.push_back(connection);
+                connection->Run();
+            }
             AcceptNext();
         });
     }
@@ -157,6 +165,7 @@ struct BackendServer::Impl {
     asio::io_context io;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
+    std::vector<std::weak_ptr<Connection>> connections;  // touched by the accepting handler and Stop
     int port = 0;
 };
 
@@ -204,5 +213,9 @@ void BackendServer::Stop() {
     impl_->io.stop();
     for (auto& t : impl_->threads) t.join();
     impl_->threads.clear();
+    for (auto& c : impl_->connections) {
+        if (auto connection = c.lock()) connection->Abandon();
+    }
+    impl_->connections.clear();
     impl_->acceptor.reset();
 }

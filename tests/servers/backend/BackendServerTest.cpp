@@ -418,20 +418,24 @@ TEST_P(BackendServerTest, TooManyCallsAreRefusedThenTheConnectionIsClosed) {
     for (int i = 0; i < 200; ++i)
         spammer->SendText(
             json{{"id", "s" + std::to_string(i)}, {"method", "user.getinfo"}, {"params", {}}}.dump());
-    int served = 0, refused = 0;
+    // Served while the allowance lasts (it refills a little meanwhile), then refused until the close.
+    int served = 0, refusedInARow = 0, answers = 0;
     while (auto text = spammer->Next(2000)) {
         const json message = json::parse(*text);
+        ++answers;
         if (Code(message) == "SPAM") {
-            ++refused;
+            ++refusedInARow;
             EXPECT_TRUE(message["id"].get<std::string>().starts_with("s"));
         } else {
             ++served;
+            refusedInARow = 0;
         }
     }
     EXPECT_TRUE(spammer->WaitClosed());
     EXPECT_GE(served, static_cast<int>(serviceOptions.callBurst) - 1);  // the sign-in took one
     EXPECT_LT(served, 100);
-    EXPECT_EQ(refused, serviceOptions.refusedBeforeClose);
+    EXPECT_EQ(refusedInARow, serviceOptions.refusedBeforeClose);
+    EXPECT_LT(answers, 200);
     EXPECT_TRUE(Info(*bystander)["public_id"].is_string());
 }
 
