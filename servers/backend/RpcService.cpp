@@ -3,6 +3,8 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <random>
+#include <utility>
 
 namespace Rpc = Zentrak::Assets::Projects::UI::Scripts::Rpc;
 
@@ -206,16 +208,26 @@ void RpcService::GoOffline(RpcSession& session) {
     if (session.account == 0) return;
     const int64_t account = session.account;
     bool wasHere = false;
+    int64_t partner = 0;
     {
         std::lock_guard lock(onlineMutex_);
         auto found = online_.find(account);
         if (found != online_.end() && found->second.session == &session) {
+            partner = found->second.searching ? found->second.partner : 0;
             online_.erase(found);
             wasHere = true;
+        }
+        if (auto other = online_.find(partner); other != online_.end() && other->second.partner == account) {
+            other->second.partner = 0;
+            other->second.searching = false;
+        } else {
+            partner = 0;
         }
     }
     session.account = 0;
     if (!wasHere) return;
+    if (partner != 0)
+        PushEvent(partner, ApiEvents::friendGameCanceled, FriendWithIdEventData{session.publicId});
     for (int64_t friendId : store_.Friends(account))
         PushEvent(friendId, ApiEvents::friendDisconnected, FriendWithIdEventData{session.publicId});
     session.publicId.clear();
@@ -474,9 +486,23 @@ RpcService::Reply<bool> RpcService::FriendAccept(RpcSession& session, const Frie
         auto inviter = online_.find(*other);
         if (mine == online_.end() || !mine->second.invitedBy.erase(*other))
             return Fault{"BAD_REQUEST", "no invitation from this player"};
-        if (inviter == online_.end() || !inviter->second.invited.erase(session.account))
+        if (inviter == online_.end() || !inviter->second.invited.count(session.account))
             return Fault{"FRIEND_NOT_ONLINE", {}};
+        const bool ar = inviter->second.invited[session.account];
+        inviter->second.invited.erase(session.account);
         if (inviter->second.playing) return Fault{"FRIEND_ALREADY_PLAYING", {}};
+        // The two search together, in the inviter's mode.
+        if (options_.relay) {
+            const auto now = std::chrono::steady_clock::now();
+            for (Online* player : {&mine->second, &inviter->second}) {
+                player->searching = true;
+                player->searchAr = ar;
+                player->since = now;
+            }
+            mine->second.partner = *other;
+            inviter->second.partner = session.account;
+            wake_.notify_all();
+        }
     }
     PushEvent(*other, ApiEvents::friendGameIvitationAccepted, FriendWithIdEventData{session.publicId});
     return true;
@@ -487,7 +513,18 @@ RpcService::Reply<bool> RpcService::FriendAccept(RpcSession& session, const Frie
 RpcService::Reply<bool> RpcService::MatchRequestCall(RpcSession& session, const MatchRequest& r) {
     auto info = store_.PlayerInfo(session.account);
     if (!info) return Fault{"INTERNAL_ERROR", {}};
-    if (!r.singleplayer) return Fault{"NO_SERVERS_AVAILABLE", "no relay is configured"};
+    if (!r.singleplayer) {
+        if (!options_.relay) return Fault{"NO_SERVERS_AVAILABLE", "no relay is configured"};
+        std::lock_guard lock(onlineMutex_);
+        auto mine = online_.find(session.account);
+        if (mine == online_.end()) return Fault{"INTERNAL_ERROR", {}};
+        if (mine->second.playing && !mine->second.singleplayer) return Fault{"ALREADY_PLAYING", {}};
+        if (!mine->second.searching) mine->second.since = std::chrono::steady_clock::now();
+        mine->second.searching = true;
+        mine->second.searchAr = r.enable_ar;
+        wake_.notify_all();
+        return true;
+    }
     {
         std::lock_guard lock(onlineMutex_);
         auto mine = online_.find(session.account);
@@ -505,7 +542,26 @@ RpcService::Reply<bool> RpcService::MatchRequestCall(RpcSession& session, const 
     return true;
 }
 
-RpcService::Reply<bool> RpcService::MatchCancel(RpcSession&, const EmptyRequest&) { return true; }
+RpcService::Reply<bool> RpcService::MatchCancel(RpcSession& session, const EmptyRequest&) {
+    int64_t partner = 0;
+    {
+        std::lock_guard lock(onlineMutex_);
+        auto mine = online_.find(session.account);
+        if (mine == online_.end()) return true;
+        mine->second.searching = false;
+        partner = std::exchange(mine->second.partner, 0);
+        if (auto other = online_.find(partner);
+            other != online_.end() && other->second.partner == session.account) {
+            other->second.partner = 0;
+            other->second.searching = false;
+        } else {
+            partner = 0;
+        }
+    }
+    if (partner != 0)
+        PushEvent(partner, ApiEvents::friendGameCanceled, FriendWithIdEventData{session.publicId});
+    return true;
+}
 
 RpcService::Reply<bool> RpcService::GamePurchase(RpcSession& session, const GamePurchaseRequest& r) {
     if (r.item != "resurrect") return Fault{"WRONG_ITEM", "only \"resurrect\" is sold in battle"};
@@ -539,7 +595,8 @@ RpcService::Reply<bool> RpcService::GameFinish(RpcSession& session, const GameFi
     const int32_t xp = battle.bonus_xp + r.own_kills * kill.bonus_xp + (won ? victory.bonus_xp : 0);
     const int32_t parts =
         battle.bonus_currency + r.own_kills * kill.bonus_currency + (won ? victory.bonus_currency : 0);
-    const StoreOutcome outcome = store_.AddResult(session.account, r.own_kills, r.own_deaths, won, xp, parts);
+    const StoreOutcome outcome =
+        store_.AddResult(session.account, r.own_kills, r.own_deaths, won ? 1 : 0, won ? 0 : 1, xp, parts);
     if (outcome != StoreOutcome::Ok) return Fault{Code(outcome), {}};
     if (auto info = store_.PlayerInfo(session.account))
         PushEvent(session.account, ApiEvents::userUpdated, UserUpdatedEventData{std::move(info)});
@@ -551,4 +608,199 @@ RpcService::Reply<bool> RpcService::GameKeepAlive(RpcSession& session, const Gam
     auto mine = online_.find(session.account);
     if (mine == online_.end() || !mine->second.playing) return Fault{"NOT_IN_GAME", {}};
     return true;
+}
+
+// ---- Matchmaking ----------------------------------------------------------------------------------------
+
+RpcService::~RpcService() { StopMatchmaking(); }
+
+void RpcService::StartMatchmaking() {
+    if (matchmaker_.joinable()) return;
+    stopMatchmaking_ = false;
+    matchmaker_ = std::thread([this] {
+        std::unique_lock lock(matchmakerMutex_);
+        while (!stopMatchmaking_) {
+            lock.unlock();
+            MatchmakingRound();
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopMatchmaking_; });
+        }
+    });
+}
+
+void RpcService::StopMatchmaking() {
+    {
+        std::lock_guard lock(matchmakerMutex_);
+        stopMatchmaking_ = true;
+    }
+    wake_.notify_all();
+    if (matchmaker_.joinable()) matchmaker_.join();
+}
+
+void RpcService::MatchmakingRound() {
+    if (!options_.relay) return;
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    const double waiting =
+        options_.waitingTime >= 0 ? options_.waitingTime : catalogue_.Matchmaking("waiting_time", 30);
+    const size_t roomSize =
+        static_cast<size_t>(std::clamp(2 * catalogue_.Matchmaking("team_size", 4), 2, 16));
+    std::vector<Match> due;
+    std::vector<std::pair<int64_t, MatchStatusEventData>> statuses;
+    const bool statusDue = now - lastStatus_ >= std::chrono::seconds(1);
+    {
+        std::lock_guard lock(onlineMutex_);
+        for (const bool ar : {false, true}) {
+            std::vector<std::pair<Clock::time_point, int64_t>> waitingPlayers;
+            for (const auto& [account, entry] : online_) {
+                if (entry.searching && entry.searchAr == ar) waitingPlayers.push_back({entry.since, account});
+            }
+            std::sort(waitingPlayers.begin(), waitingPlayers.end());
+            size_t next = 0;
+            while (waitingPlayers.size() - next >= roomSize ||
+                   (next < waitingPlayers.size() &&
+                    std::chrono::duration<double>(now - waitingPlayers[next].first).count() >= waiting)) {
+                Match& match = due.emplace_back();
+                match.ar = ar;
+                for (; next < waitingPlayers.size() && match.accounts.size() < roomSize; ++next) {
+                    match.accounts.push_back(waitingPlayers[next].second);
+                    online_[waitingPlayers[next].second].searching = false;
+                }
+            }
+            if (!statusDue) continue;
+            for (size_t i = next; i < waitingPlayers.size(); ++i) {
+                statuses.push_back({waitingPlayers[i].second,
+                                    {static_cast<int32_t>(online_.size()),
+                                     static_cast<int32_t>(waitingPlayers.size() - next)}});
+            }
+        }
+    }
+    if (statusDue) lastStatus_ = now;
+    for (const Match& match : due) StartMatch(match);
+    for (const auto& [account, status] : statuses) PushEvent(account, ApiEvents::matchStatus, status);
+    if (statusDue) {
+        TakeResults();
+        ReleaseStaleBattles();
+    }
+}
+
+void RpcService::StartMatch(const Match& match) {
+    const int size = std::clamp(2 * catalogue_.Matchmaking("team_size", 4), 2, 16);
+    std::vector<std::string> names;
+    for (int64_t account : match.accounts) names.push_back(store_.Username(account));
+    thread_local std::mt19937 random{std::random_device{}()};
+    int32_t token = 0;
+    {
+        std::lock_guard lock(onlineMutex_);
+        do {
+            token = static_cast<int32_t>(random() % 2000000000u) + 1;
+        } while (rooms_.count(token));
+    }
+    std::string error;
+    const int bots = size - static_cast<int>(match.accounts.size());
+    if (!options_.relay->CreateRoom(token, size, bots, names, error)) {
+        Debug::LogWarning("No room for a match of {}: {}", match.accounts.size(), error);
+        for (int64_t account : match.accounts)
+            PushEvent(account, ApiEvents::matchFailed, MatchFailedEventData{"no relay room"});
+        return;
+    }
+    const auto first = store_.PlayerInfo(match.accounts.front());
+    GameStartedEventData started;
+    for (int64_t account : match.accounts) started.players.push_back({static_cast<int32_t>(account)});
+    started.game_mode =
+        GameModeData{match.ar, "multiplayer", catalogue_.ArenaId(first ? first->active_arena : 0), false};
+    started.relay = RelayData{options_.relayIp, options_.relayPort};
+    started.token = token;
+    {
+        std::lock_guard lock(onlineMutex_);
+        rooms_[token] = Room{match.accounts, std::chrono::steady_clock::now()};
+        for (int64_t account : match.accounts) {
+            auto entry = online_.find(account);
+            if (entry == online_.end()) continue;
+            entry->second.playing = true;
+            entry->second.singleplayer = false;
+            entry->second.token = token;
+            entry->second.partner = 0;
+        }
+    }
+    Debug::Log("Match {} on the relay: {} players, {} bots.", token, match.accounts.size(), bots);
+    for (int64_t account : match.accounts) PushEvent(account, ApiEvents::gameStarted, started);
+}
+
+// The relay reports each member's slot, not who sat in it: humans take the slots in the order they joined.
+// A room with one player is scored in full; in a room of several each gets the battle's bonus.
+void RpcService::TakeResults() {
+    std::vector<RelayRoomResult> results;
+    std::string error;
+    if (!options_.relay->TakeResults(results, error)) {
+        Debug::LogWarning("Cannot collect the relay's results: {}", error);
+        return;
+    }
+    const BonusesData kill = catalogue_.Bonus("kill"), victory = catalogue_.Bonus("victory"),
+                      battle = catalogue_.Bonus("battle");
+    for (const RelayRoomResult& result : results) {
+        Room room;
+        {
+            std::lock_guard lock(onlineMutex_);
+            auto found = rooms_.find(result.token);
+            if (found == rooms_.end()) continue;
+            room = std::move(found->second);
+            rooms_.erase(found);
+            for (int64_t account : room.accounts) {
+                if (auto entry = online_.find(account);
+                    entry != online_.end() && entry->second.token == result.token) {
+                    entry->second.playing = false;
+                    entry->second.token = 0;
+                }
+            }
+        }
+        std::vector<const RelayMemberResult*> humans;
+        for (const RelayMemberResult& m : result.members) {
+            if (!m.bot) humans.push_back(&m);
+        }
+        for (int64_t account : room.accounts) {
+            int32_t kills = 0, deaths = 0, victories = 0, defeats = 0;
+            if (room.accounts.size() == 1 && humans.size() == 1) {
+                kills = std::clamp(humans[0]->kills, 0, kMaxKillsPerBattle);
+                deaths = std::clamp(humans[0]->deaths, 0, kMaxKillsPerBattle);
+                const bool won = result.team_won >= 0 && humans[0]->team == result.team_won;
+                victories = won ? 1 : 0;
+                defeats = won || result.team_won < 0 ? 0 : 1;
+            }
+            const int32_t xp = battle.bonus_xp + kills * kill.bonus_xp + victories * victory.bonus_xp;
+            const int32_t parts =
+                battle.bonus_currency + kills * kill.bonus_currency + victories * victory.bonus_currency;
+            if (store_.AddResult(account, kills, deaths, victories, defeats, xp, parts) != StoreOutcome::Ok)
+                continue;
+            if (auto info = store_.PlayerInfo(account))
+                PushEvent(account, ApiEvents::userUpdated, UserUpdatedEventData{std::move(info)});
+        }
+    }
+}
+
+// A battle whose result never came (the host left, the relay restarted) frees its players after a while.
+void RpcService::ReleaseStaleBattles() {
+    constexpr auto kLongest = std::chrono::minutes(10);
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<int32_t> stale;
+    {
+        std::lock_guard lock(onlineMutex_);
+        for (auto it = rooms_.begin(); it != rooms_.end();) {
+            if (now - it->second.opened < kLongest) {
+                ++it;
+                continue;
+            }
+            for (int64_t account : it->second.accounts) {
+                if (auto entry = online_.find(account);
+                    entry != online_.end() && entry->second.token == it->first) {
+                    entry->second.playing = false;
+                    entry->second.token = 0;
+                }
+            }
+            stale.push_back(it->first);
+            it = rooms_.erase(it);
+        }
+    }
+    std::string error;
+    for (int32_t token : stale) options_.relay->CloseRoom(token, error);
 }

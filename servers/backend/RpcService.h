@@ -3,12 +3,14 @@
 // result text; pushes events to the other players concerned. No sockets here: BackendServer feeds it,
 // and so do the tests and the fuzz target.
 #include "Catalogue.h"
+#include "RelayControl.h"
 #include "Store.h"
 #include "backend/Rpc.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // Where a connection's pushed events go. Push and Close may be called from any thread.
 class RpcPeer {
@@ -43,11 +46,18 @@ struct RpcServiceOptions {
     double callsPerSecond = 20;  // steady rate of calls per connection
     double callBurst = 40;       // calls a quiet connection may make at once
     int32_t refusedBeforeClose = 50;  // "SPAM" answers in a row after which the connection is closed
+    // Online battles: the relay's control channel (none: multiplayer is "NO_SERVERS_AVAILABLE") and the
+    // relay's address as the clients are told it.
+    RelayControl* relay = nullptr;
+    std::string relayIp = "::ffff:127.0.0.1";
+    int32_t relayPort = 25357;
+    double waitingTime = -1;  // seconds before bots fill a room; below 0 the catalogue's "waiting_time"
 };
 
 class RpcService {
 public:
     RpcService(Store& store, const Catalogue& catalogue, RpcServiceOptions options);
+    ~RpcService();
 
     // Answers one incoming text (the answer may be empty: nothing to send). `close` is set when the
     // connection should end after the answer.
@@ -56,6 +66,12 @@ public:
     void Disconnected(RpcSession& session);
 
     int32_t PeopleOnline() const;
+
+    // Matchmaking and the relay's results run on a thread of their own from Start on.
+    void StartMatchmaking();
+    void StopMatchmaking();
+    // One round: makes the matches that are due, tells the waiting players, collects the results.
+    void MatchmakingRound();
 
 private:
     struct Fault {
@@ -115,7 +131,24 @@ private:
         bool singleplayer = false;        // that battle is against bots only
         std::set<int64_t> invitedBy;      // friends whose battle invitation waits
         std::map<int64_t, bool> invited;  // friends invited by this player -> AR mode
+        bool searching = false;           // waiting for an online match
+        bool searchAr = false;
+        std::chrono::steady_clock::time_point since{};  // the search, or the battle, began
+        int32_t token = 0;                              // the online battle's room
+        int64_t partner = 0;                            // the friend of a joint search
     };
+    // An online battle's room on the relay.
+    struct Room {
+        std::vector<int64_t> accounts;
+        std::chrono::steady_clock::time_point opened{};
+    };
+    struct Match {
+        std::vector<int64_t> accounts;
+        bool ar = false;
+    };
+    void StartMatch(const Match& match);
+    void TakeResults();
+    void ReleaseStaleBattles();
     void Push(int64_t account, std::string text);
     template <class T>
     void PushEvent(int64_t account, const Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcEvent<T>& event,
@@ -130,4 +163,10 @@ private:
     std::map<std::string, Handler, std::less<>> handlers_;
     mutable std::mutex onlineMutex_;
     std::map<int64_t, Online> online_;
+    std::map<int32_t, Room> rooms_;  // under onlineMutex_
+    std::thread matchmaker_;
+    std::mutex matchmakerMutex_;
+    std::condition_variable wake_;
+    bool stopMatchmaking_ = false;
+    std::chrono::steady_clock::time_point lastStatus_{};  // matchmaking rounds only
 };

@@ -469,16 +469,16 @@ StoreOutcome Store::Spend(int64_t account, const std::string& currency, int32_t 
     });
 }
 
-StoreOutcome Store::AddResult(int64_t account, int32_t kills, int32_t deaths, bool won, int32_t xp,
-                              int32_t parts) {
+StoreOutcome Store::AddResult(int64_t account, int32_t kills, int32_t deaths, int32_t victories,
+                              int32_t defeats, int32_t xp, int32_t parts) {
     return Transaction([&](SqlConnection& db) {
         std::vector<SqlRow> rows;
         if (!Run(db, "adding a result",
                  "UPDATE accounts SET kill_count = kill_count + $2, death_count = death_count + $3, "
                  "total_victories = total_victories + $4, total_defeats = total_defeats + $5, xp = xp + $6, "
                  "currency_parts = currency_parts + $7 WHERE id = $1 RETURNING id",
-                 {account, int64_t(kills), int64_t(deaths), int64_t(won ? 1 : 0), int64_t(won ? 0 : 1),
-                  int64_t(xp), int64_t(parts)},
+                 {account, int64_t(kills), int64_t(deaths), int64_t(victories), int64_t(defeats), int64_t(xp),
+                  int64_t(parts)},
                  &rows))
             return StoreOutcome::Failed;
         return rows.empty() ? StoreOutcome::Missing : StoreOutcome::Ok;

@@ -60,8 +60,8 @@ public:
     // Takes `amount` of one currency (an in-battle service).
     StoreOutcome Spend(int64_t account, const std::string& currency, int32_t amount);
     // Adds a battle's counters and rewards.
-    StoreOutcome AddResult(int64_t account, int32_t kills, int32_t deaths, bool won, int32_t xp,
-                           int32_t parts);
+    StoreOutcome AddResult(int64_t account, int32_t kills, int32_t deaths, int32_t victories, int32_t defeats,
+                           int32_t xp, int32_t parts);
     StoreOutcome Delete(int64_t account);
 
     std::optional<InfoLeaderboardResponse> Leaderboard(int64_t account, int32_t start, int32_t count);

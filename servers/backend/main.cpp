@@ -2,6 +2,7 @@
 // WebSocket; the data in SQLite (default) or PostgreSQL.
 #include "BackendServer.h"
 #include "Catalogue.h"
+#include "RelayControl.h"
 #include "RpcService.h"
 #include "Store.h"
 #include "platform/core/Log.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,10 +26,10 @@ std::atomic<bool> stopRequested{false};
 
 void OnSignal(int) { stopRequested = true; }
 
-bool ReadSecret(const std::string& file, std::string& secret, std::string& error) {
+bool ReadSecret(const std::string& file, const char* what, std::string& secret, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = "cannot read the client pass file '" + file + "'";
+        error = std::string("cannot read the ") + what + " file '" + file + "'";
         return false;
     }
     std::stringstream text;
@@ -35,7 +37,7 @@ bool ReadSecret(const std::string& file, std::string& secret, std::string& error
     secret = text.str();
     while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
     if (secret.empty()) {
-        error = "the client pass file '" + file + "' is empty";
+        error = std::string("the ") + what + " file '" + file + "' is empty";
         return false;
     }
     return true;
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
     std::string catalogueFile = DefaultCataloguePath().string();
     std::string logLevel = "info";
     RpcServiceOptions serviceOptions;
+    std::string relayControlHost = "127.0.0.1";
+    int relayControlPort = 25358;
+    std::string relaySecretFile;
 
     CLI::App app{"Brasmoria development backend: accounts, shop, friends and battles over WebSocket.",
                  "brasmoria-backend"};
@@ -77,6 +82,19 @@ int main(int argc, char** argv) {
     app.add_option("--call-burst", serviceOptions.callBurst, "Calls a quiet connection may make at once")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    app.add_option("--relay-control-host", relayControlHost, "Address of the relay's control channel")
+        ->capture_default_str();
+    app.add_option("--relay-control-port", relayControlPort, "Port of the relay's control channel")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 65535));
+    app.add_option("--relay-control-secret-file", relaySecretFile,
+                   "File holding the relay's control secret (else $BRASMORIA_RELAY_CONTROL_SECRET; without a "
+                   "secret there are no online battles)");
+    app.add_option("--relay-ip", serviceOptions.relayIp, "The relay's address as the players are told it")
+        ->capture_default_str();
+    app.add_option("--relay-port", serviceOptions.relayPort, "The relay's port as the players are told it")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 65535));
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
 
     try {
@@ -101,12 +119,27 @@ int main(int argc, char** argv) {
 
     std::string error;
     if (!passFile.empty()) {
-        if (!ReadSecret(passFile, serviceOptions.clientPass, error)) {
+        if (!ReadSecret(passFile, "client pass", serviceOptions.clientPass, error)) {
             std::fprintf(stderr, "brasmoria-backend: %s\n", error.c_str());
             return 2;
         }
     } else if (const char* env = std::getenv("BRASMORIA_BACKEND_CLIENT_PASS"); env != nullptr) {
         serviceOptions.clientPass = env;
+    }
+
+    std::string relaySecret;
+    if (!relaySecretFile.empty()) {
+        if (!ReadSecret(relaySecretFile, "relay control secret", relaySecret, error)) {
+            std::fprintf(stderr, "brasmoria-backend: %s\n", error.c_str());
+            return 2;
+        }
+    } else if (const char* env = std::getenv("BRASMORIA_RELAY_CONTROL_SECRET"); env != nullptr) {
+        relaySecret = env;
+    }
+    std::unique_ptr<RelayControl> relay;
+    if (!relaySecret.empty()) {
+        relay = std::make_unique<RelayControl>(relayControlHost, relayControlPort, relaySecret);
+        serviceOptions.relay = relay.get();
     }
 
     Catalogue catalogue;
@@ -138,7 +171,9 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     server.Start();
+    service.StartMatchmaking();
     while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    service.StopMatchmaking();
     server.Stop();
     Debug::Log("Backend stopped.");
     return 0;

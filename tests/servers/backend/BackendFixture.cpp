@@ -244,6 +244,7 @@ void BackendFixture::SetUp() {
     store = Store::Open(link, catalogue, error);
     ASSERT_TRUE(store) << error;
     serviceOptions.clientPass = kPass;
+    BeforeService();
     service = std::make_unique<RpcService>(*store, catalogue, serviceOptions);
     server = std::make_unique<BackendServer>(*service);
     serverOptions.listen = "127.0.0.1";

@@ -104,6 +104,8 @@ class BackendFixture : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Runs in SetUp before the service is made: a fixture's own options.
+    virtual void BeforeService() {}
     std::unique_ptr<WsClient> Connect();
     // A new signed-in client with its player info.
     std::unique_ptr<WsClient> Player(const std::string& deviceId, json* info = nullptr);
