@@ -565,13 +565,29 @@ RpcService::Reply<bool> RpcService::MatchCancel(RpcSession& session, const Empty
 
 RpcService::Reply<bool> RpcService::GamePurchase(RpcSession& session, const GamePurchaseRequest& r) {
     if (r.item != "resurrect") return Fault{"WRONG_ITEM", "only \"resurrect\" is sold in battle"};
+    int32_t token = 0;
     {
         std::lock_guard lock(onlineMutex_);
         auto mine = online_.find(session.account);
         if (mine == online_.end() || !mine->second.playing) return Fault{"NOT_IN_GAME", {}};
+        // The relay is told the buyer's slot, and the backend knows it only when the player is the room's
+        // one human (slot 0): in a room of several the purchase is paid and applies nowhere, so it is
+        // refused.
+        if (!mine->second.singleplayer) {
+            auto room = rooms_.find(mine->second.token);
+            if (room == rooms_.end() || room->second.accounts.size() != 1)
+                return Fault{"WRONG_ITEM", "not sold in a battle of several players"};
+            token = mine->second.token;
+        }
     }
     const StoreOutcome outcome = store_.Spend(session.account, "currency_nano", 1);
     if (outcome != StoreOutcome::Ok) return Fault{Code(outcome), {}};
+    std::string error;
+    if (token != 0 && !options_.relay->Transaction(token, 0, r.item, error)) {
+        Debug::LogWarning("The relay was not told of a purchase in room {}: {}", token, error);
+        store_.Spend(session.account, "currency_nano", -1);  // gives the nanobot back
+        return Fault{"NO_SERVERS_AVAILABLE", "the relay cannot be reached"};
+    }
     if (auto info = store_.PlayerInfo(session.account))
         PushEvent(session.account, ApiEvents::userUpdated, UserUpdatedEventData{std::move(info)});
     return true;

@@ -57,7 +57,7 @@ public:
     StoreOutcome Buy(int64_t account, const Good& good, int32_t price, PlayerItemData* newItem);
     StoreOutcome BuyPack(int64_t account, const std::string& currency, int32_t cost,
                          const ContainsData& contains);
-    // Takes `amount` of one currency (an in-battle service).
+    // Takes `amount` of one currency (an in-battle service); a negative amount gives it back.
     StoreOutcome Spend(int64_t account, const std::string& currency, int32_t amount);
     // Adds a battle's counters and rewards.
     StoreOutcome AddResult(int64_t account, int32_t kills, int32_t deaths, int32_t victories, int32_t defeats,

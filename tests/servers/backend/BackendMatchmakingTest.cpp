@@ -73,6 +73,8 @@ TEST_P(BackendMatchmakingTest, PlayersWaitingTogetherShareARoomFilledWithBots) {
     EXPECT_EQ(Code(Request(*a, false)), "ALREADY_PLAYING");
     EXPECT_EQ(Code(a->Call("game.finish", {{"own_kills", 9}, {"own_deaths", 0}, {"team_won", 1}})),
               "NOT_SINGLEPLAYER");
+    // Whose slot bought it is not known in a room of several players.
+    EXPECT_EQ(Code(a->Call("game.purchase", {{"item", "resurrect"}})), "WRONG_ITEM");
 
     // The room exists on the relay: a member joins it and finds the bots.
     MyRelay member;
@@ -109,6 +111,18 @@ TEST_P(BackendMatchmakingTest, TheRelaysResultIsPaidToALonePlayer) {
     };
     ASSERT_TRUE(pump([&] { return host.connected() && host.local_player() != nullptr; }));
     ASSERT_TRUE(host.isServer());
+
+    // An instant respawn bought in the battle: one nanobot, and the relay tells the host.
+    std::vector<std::string> transactions;
+    host.onNewTransaction = [&](MyRelay&, const ::Player& p, const std::string& item) {
+        transactions.push_back(std::to_string(p.id) + " " + item);
+    };
+    EXPECT_EQ(a->Call("game.purchase", {{"item", "resurrect"}})["result"], true);
+    ASSERT_TRUE(pump([&] { return !transactions.empty(); }));
+    EXPECT_EQ(transactions, std::vector<std::string>{std::to_string(host.local_player()->id) + " resurrect"});
+    EXPECT_EQ(a->WaitEvent("user.updated")["params"]["player_info"]["currency_nano"],
+              info["currency_nano"].get<int>() - 1);
+
     const int ownTeam = host.local_player()->team;
     host.players()[host.local_player()->id].kills = 4;
     host.players()[host.local_player()->id].deaths = 2;
