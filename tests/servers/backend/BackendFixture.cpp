@@ -241,6 +241,7 @@ void BackendFixture::SetUp() {
     const std::string link = NewStoreLink(GetParam(), folder, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(link.empty());
+    storeLink = link;
     store = Store::Open(link, catalogue, error);
     ASSERT_TRUE(store) << error;
     serviceOptions.clientPass = kPass;

@@ -113,6 +113,7 @@ protected:
     RpcServiceOptions serviceOptions;
     BackendServerOptions serverOptions;
     std::filesystem::path folder;
+    std::string storeLink;
     Catalogue catalogue;
     std::unique_ptr<Store> store;
     std::unique_ptr<RpcService> service;

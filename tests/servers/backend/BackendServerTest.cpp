@@ -214,6 +214,71 @@ TEST_P(BackendServerTest, FreePacksAddTheirContentsForTheirCost) {
     EXPECT_EQ(Code(pack("BRM_FP_PLASMA_10", 500)), "NO_FUNDS");
 }
 
+// Two backend processes in front of one database, the same player signed in to both, buying at once: the
+// funds pay for exactly as many packs as they cover, whichever process serves the call.
+TEST_P(BackendServerTest, TwoBackendsOnOneDatabaseNeverSpendTheSameFundsTwice) {
+    std::string error;
+    auto secondStore = Store::Open(storeLink, catalogue, error);
+    ASSERT_TRUE(secondStore) << error;
+    RpcService secondService(*secondStore, catalogue, serviceOptions);
+    BackendServer secondServer(secondService);
+    ASSERT_TRUE(secondServer.Open(serverOptions, error)) << error;
+    secondServer.Start();
+
+    json info;
+    auto first = Player("device-two-backends", &info);
+    WsClient second;
+    ASSERT_TRUE(second.Connect(secondServer.port()));
+    ASSERT_TRUE(second.SignIn("device-two-backends")["error"].is_null());
+    const int parts = info["currency_parts"];
+    const int cost = catalogue.shop().packs->free_packs->at("BRM_FP_PLASMA_10").cost;
+    const int affordable = parts / cost, calls = affordable;  // each side alone could spend it all
+    const std::string call = json{{"id", "p"},
+                                  {"method", "pack.free.purchase"},
+                                  {"params", {{"pack_name", "BRM_FP_PLASMA_10"}, {"expected_price", cost}}}}
+                                 .dump();
+    for (int i = 0; i < calls; ++i) {
+        first->SendText(call);
+        second.SendText(call);
+    }
+    int bought = 0, refused = 0;
+    for (WsClient* client : {first.get(), &second}) {
+        for (int i = 0; i < calls; ++i) {
+            const auto text = client->Next();
+            ASSERT_TRUE(text);
+            const json answer = json::parse(*text);
+            if (answer["error"].is_null()) {
+                ++bought;
+            } else {
+                EXPECT_EQ(Code(answer), "NO_FUNDS");
+                ++refused;
+            }
+        }
+    }
+    EXPECT_EQ(bought, affordable);
+    EXPECT_EQ(refused, 2 * calls - affordable);
+    const json after = Info(*first);
+    EXPECT_EQ(after["currency_parts"], parts - affordable * cost);
+    EXPECT_EQ(after["currency_plasma"], 10 * affordable);
+    second.Disconnect();
+    secondServer.Stop();
+}
+
+TEST_P(BackendServerTest, ASecondConnectionOfADeviceTakesOver) {
+    json aInfo;
+    auto a = Player("device-takeover-friend", &aInfo);
+    json bInfo;
+    auto b = Player("device-takeover", &bInfo);
+    ASSERT_EQ(a->Call("friend.request", {{"public_id", bInfo["public_id"]}})["result"], true);
+    ASSERT_EQ(b->Call("friend.confirm", {{"public_id", aInfo["public_id"]}})["result"], true);
+    auto again = Player("device-takeover");
+    EXPECT_TRUE(b->WaitClosed());
+    // The friend saw no one leave and no one come.
+    EXPECT_TRUE(a->WaitEvent("friend.disconnected", 300).is_null());
+    EXPECT_EQ(a->events("friend.online"), 0);
+    EXPECT_EQ(Info(*again)["public_id"], bInfo["public_id"]);
+}
+
 TEST_P(BackendServerTest, SinglePlayerBattlesStartAndPayTheirResult) {
     json info;
     auto client = Player("device-battle", &info);
