@@ -748,10 +748,13 @@ void RpcService::StartMatch(const Match& match) {
 void RpcService::TakeResults() {
     std::vector<RelayRoomResult> results;
     std::string error;
+    // One line when the relay goes away and one when it is back, not one a second.
     if (!options_.relay->TakeResults(results, error)) {
-        Debug::LogWarning("Cannot collect the relay's results: {}", error);
+        if (!relayDown_) Debug::LogWarning("Cannot collect the relay's results: {}", error);
+        relayDown_ = true;
         return;
     }
+    if (std::exchange(relayDown_, false)) Debug::Log("The relay's control channel answers again.");
     const BonusesData kill = catalogue_.Bonus("kill"), victory = catalogue_.Bonus("victory"),
                       battle = catalogue_.Bonus("battle");
     for (const RelayRoomResult& result : results) {

@@ -169,4 +169,5 @@ private:
     std::condition_variable wake_;
     bool stopMatchmaking_ = false;
     std::chrono::steady_clock::time_point lastStatus_{};  // matchmaking rounds only
+    bool relayDown_ = false;                              // matchmaking rounds only
 };

@@ -164,6 +164,12 @@ int main(int argc, char** argv) {
                db.starts_with("postgres") ? "PostgreSQL" : db);
     if (serviceOptions.clientPass.empty())
         Debug::LogWarning("No client pass is set: every sign-in is refused.");
+    if (relay) {
+        Debug::Log("Online battles through the relay's control channel on {} port {}.", relayControlHost,
+                   relayControlPort);
+    } else {
+        Debug::Log("No relay control secret is set: no online battles.");
+    }
     // The tests read this line to learn the port.
     std::printf("backend port %d\n", server.port());
     std::fflush(stdout);
