@@ -21,3 +21,5 @@ void FuzzMatchMessages(const uint8_t* data, size_t size);
 // The backend client's reading of received texts, one per line (an empty line ends a frame), with a
 // result awaited for every method and a listener on every event.
 void FuzzRpcClient(const uint8_t* data, size_t size);
+// The backend's reading of call texts: lines of one connection, optionally signed in first.
+void FuzzRpcServer(const uint8_t* data, size_t size);

@@ -39,5 +39,6 @@ TEST(FuzzRegressionTest, MatchMessagesCorpus) {
     EXPECT_GT(RunCorpus("match_messages", FuzzMatchMessages), 0);
 }
 TEST(FuzzRegressionTest, RpcClientCorpus) { EXPECT_GT(RunCorpus("rpc_client", FuzzRpcClient), 0); }
+TEST(FuzzRegressionTest, RpcServerCorpus) { EXPECT_GT(RunCorpus("rpc_server", FuzzRpcServer), 0); }
 
 }  // namespace

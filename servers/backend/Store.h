@@ -1,0 +1,98 @@
+#pragma once
+// Accounts, their items, friendships and results: the backend's lasting state. One class over either
+// engine (SqlConnection): each operation is one transaction, so a purchase either happens whole or not
+// at all, also when the process dies half-way or another backend process shares the database.
+// Thread-safe: callers on any thread; SQLite serves one operation at a time, PostgreSQL a few.
+#include "Catalogue.h"
+#include "SqlConnection.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class StoreOutcome {
+    Ok,
+    Missing,       // no such account, item or player
+    AlreadyOwned,  // the item, or the friendship, exists already
+    NoFunds,
+    Pending,  // a friend request waits already
+    TooMany,  // the friend list is full
+    Failed,   // the database failed; logged
+};
+
+class Store {
+public:
+    static constexpr int32_t MaxFriends = 50;
+
+    // `link`: "sqlite:PATH", "postgresql://..." (or "postgres://..."). Creates the tables when missing.
+    static std::unique_ptr<Store> Open(const std::string& link, const Catalogue& catalogue,
+                                       std::string& error);
+    ~Store();
+
+    struct SignIn {
+        int64_t account = 0;
+        bool created = false;
+    };
+    // Finds the account of the device or makes a new one with the catalogue's starting items.
+    std::optional<SignIn> SignInDevice(const std::string& deviceId);
+
+    std::optional<PlayerInfoData> PlayerInfo(int64_t account);
+    std::optional<std::vector<PlayerItemData>> Items(int64_t account);
+    std::optional<int64_t> FindPublic(const std::string& publicId);
+    std::string PublicId(int64_t account);
+    std::string Username(int64_t account);
+
+    StoreOutcome SetName(int64_t account, const std::string& name);
+    // The robot item `itemId` of the account becomes the active one.
+    StoreOutcome Equip(int64_t account, int32_t itemId);
+    // The robot item gets skin `skin`; a skin above 0 must be owned.
+    StoreOutcome SetSkin(int64_t account, int32_t itemId, int32_t skin);
+    // The arena at `index` of the arena class; it must be owned.
+    StoreOutcome SelectArena(int64_t account, const std::string& arenaId, int32_t index);
+    // Pays `price` in the good's currency and adds the good, both or neither. A skin needs its robot.
+    StoreOutcome Buy(int64_t account, const Good& good, int32_t price, PlayerItemData* newItem);
+    StoreOutcome BuyPack(int64_t account, const std::string& currency, int32_t cost,
+                         const ContainsData& contains);
+    // Takes `amount` of one currency (an in-battle service); a negative amount gives it back.
+    StoreOutcome Spend(int64_t account, const std::string& currency, int32_t amount);
+    // Adds a battle's counters and rewards.
+    StoreOutcome AddResult(int64_t account, int32_t kills, int32_t deaths, int32_t victories, int32_t defeats,
+                           int32_t xp, int32_t parts);
+    StoreOutcome Delete(int64_t account);
+
+    std::optional<InfoLeaderboardResponse> Leaderboard(int64_t account, int32_t start, int32_t count);
+
+    // Friendships. A request from `from` to `to`; when `to` had asked `from` already, they become friends
+    // (`becameFriends`).
+    StoreOutcome RequestFriend(int64_t from, int64_t to, bool& becameFriends);
+    // `account` accepts the request of `from`.
+    StoreOutcome ConfirmFriend(int64_t account, int64_t from);
+    // Ends a friendship or a request in either direction.
+    StoreOutcome RemoveFriend(int64_t account, int64_t other);
+    bool AreFriends(int64_t a, int64_t b);
+    std::vector<int64_t> Friends(int64_t account);
+    std::vector<IncomingFriendRequestsData> IncomingRequests(int64_t account);
+    // Friends with their names; `online`/`ar_compatible` are the caller's to fill.
+    std::vector<std::pair<int64_t, FriendListData>> FriendList(int64_t account);
+
+private:
+    class Lease;
+    Store(const Catalogue& catalogue, std::vector<std::unique_ptr<SqlConnection>> connections);
+    bool CreateSchema(std::string& error);
+    // Runs `body` in a transaction on a free connection; commits when it returns Ok, else rolls back.
+    StoreOutcome Transaction(const std::function<StoreOutcome(SqlConnection&)>& body);
+    // One statement; a failure is logged with `what`.
+    bool Run(SqlConnection& db, const char* what, std::string_view sql, const std::vector<SqlValue>& params,
+             std::vector<SqlRow>* rows = nullptr, SqlStatus* status = nullptr);
+    PlayerItemData MakeItem(const SqlRow& row) const;  // id, type_id, variation
+
+    const Catalogue& catalogue_;
+    std::vector<std::unique_ptr<SqlConnection>> connections_;
+    std::vector<SqlConnection*> free_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};

@@ -1,0 +1,259 @@
+// brasmoria-backend as a process: flags, the printed port, a clean stop, and a kill in the middle of a
+// burst of purchases that loses no committed purchase and applies none twice.
+#include "BackendFixture.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+extern char** environ;
+
+namespace BackendTest {
+namespace {
+
+struct Program {
+    pid_t pid = -1;
+    int out = -1;  // stdout and stderr, merged
+
+    explicit Program(const std::vector<std::string>& args, const std::string& pass = kPass) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        std::vector<std::string> copy = args;
+        std::string exe = BRASMORIA_BACKEND_EXE;
+        std::vector<char*> argv{exe.data()};
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("BRASMORIA_BACKEND_CLIENT_PASS=")) env.push_back(*e);
+        if (!pass.empty()) env.push_back("BRASMORIA_BACKEND_CLIENT_PASS=" + pass);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        out = pipeFds[0];
+    }
+    ~Program() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0) close(out);
+    }
+    // Output up to the first line containing `part` (or everything until exit / 10 s).
+    std::string ReadUntil(const std::string& part) {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (text.find(part) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[1024];
+            ssize_t n = read(out, buffer, sizeof(buffer));
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        return text;
+    }
+    int Port() {
+        const std::string banner = ReadUntil("backend port");
+        int port = 0;
+        const size_t at = banner.find("backend port");
+        if (at == std::string::npos || std::sscanf(banner.c_str() + at, "backend port %d", &port) != 1) {
+            ADD_FAILURE() << banner;
+            return 0;
+        }
+        return port;
+    }
+    int Wait() {
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+};
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        char name[] = "/tmp/brasmoria-backend-program-XXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+TEST(BackendProgramTest, BadFlagsGiveOneLineAndExitCode2) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--bogus"}, "brasmoria-backend: The following argument was not expected: --bogus (see --help)\n"},
+        {{"--log-level", "loud"},
+         "brasmoria-backend: --log-level 'loud' is not one of trace, debug, info, warn, error, off\n"},
+        {{"--client-pass-file", "/nonexistent/pass"},
+         "brasmoria-backend: cannot read the client pass file '/nonexistent/pass'\n"},
+        {{"--catalogue", "/nonexistent/catalogue.json"},
+         "brasmoria-backend: /nonexistent/catalogue.json: cannot be read\n"},
+    };
+    for (const Case& c : cases) {
+        Program p(c.args);
+        ASSERT_GT(p.pid, 0);
+        EXPECT_EQ(p.ReadUntil("\n"), c.line);
+        EXPECT_EQ(p.Wait(), 2);
+    }
+    Program badStore({"--db", "sqlite:/nonexistent/folder/x.sqlite"});
+    EXPECT_NE(badStore.ReadUntil("\n").find("cannot open the SQLite file"), std::string::npos);
+    EXPECT_EQ(badStore.Wait(), 1);
+    Program help({"--help"});
+    EXPECT_NE(help.ReadUntil("--db").find("--db"), std::string::npos);
+    EXPECT_EQ(help.Wait(), 0);
+}
+
+TEST(BackendProgramTest, ServesOnAFreePortAndStopsOnSigterm) {
+    TempFolder folder;
+    // The pass from a file; the environment's is not given.
+    const auto passFile = folder.path / "pass";
+    std::ofstream(passFile) << kPass << "\n";
+    Program backend(
+        {"--listen", "127.0.0.1", "--port", "0", "--db", "sqlite:" + (folder.path / "b.sqlite").string(),
+         "--client-pass-file", passFile.string(), "--log-level", "warn"},
+        "");
+    ASSERT_GT(backend.pid, 0);
+    const int port = backend.Port();
+    ASSERT_GT(port, 0);
+    WsClient client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_TRUE(client.SignIn("device-program")["result"]["newly_created"].get<bool>());
+    client.Disconnect();
+    kill(backend.pid, SIGTERM);
+    EXPECT_EQ(backend.Wait(), 0);
+}
+
+TEST(BackendProgramTest, WithoutAPassEverySignInIsRefused) {
+    TempFolder folder;
+    Program backend(
+        {"--listen", "127.0.0.1", "--port", "0", "--db", "sqlite:" + (folder.path / "b.sqlite").string()},
+        "");
+    const int port = backend.Port();
+    ASSERT_GT(port, 0);
+    WsClient client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_EQ(client.SignIn("device-nopass")["error"]["code"], "BAD_CREDENTIALS");
+    EXPECT_EQ(client.SignIn("device-nopass", "")["error"]["code"], "BAD_CREDENTIALS");
+}
+
+class BackendKillTest : public ::testing::TestWithParam<StoreKind> {};
+
+// Each client pipelines its purchases of a pack costing 1; the backend dies with calls in flight. Afterwards
+// every account holds exactly what its payments bought: at least every purchase answered, at most every
+// purchase sent, and never a payment without its pack or a pack without its payment.
+TEST_P(BackendKillTest, AKilledBackendLosesNoCommittedPurchaseAndAppliesNoneTwice) {
+    TempFolder folder;
+    std::string skip;
+    const std::string link = NewStoreLink(GetParam(), folder.path, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_FALSE(link.empty());
+
+    Catalogue shipped;
+    std::string error;
+    ASSERT_TRUE(shipped.Load(DefaultCataloguePath(), error)) << error;
+    CatalogueData data = shipped.data();
+    data.starting->currency_parts = 100000;
+    (*data.shop->packs->free_packs)["BRM_FP_PLASMA_10"].cost = 1;
+    const auto catalogueFile = folder.path / "catalogue.json";
+    std::ofstream(catalogueFile) << RecordJson::ToJsonText(data);
+    const std::vector<std::string> args{"--listen",
+                                        "127.0.0.1",
+                                        "--port",
+                                        "0",
+                                        "--db",
+                                        link,
+                                        "--catalogue",
+                                        catalogueFile.string(),
+                                        "--log-level",
+                                        "error",
+                                        "--calls-per-second",
+                                        "100000",
+                                        "--call-burst",
+                                        "100000"};
+
+    constexpr int kClients = 4, kCalls = 400;
+    std::vector<int> answered(kClients);
+    {
+        Program backend(args);
+        const int port = backend.Port();
+        ASSERT_GT(port, 0);
+        std::vector<std::unique_ptr<WsClient>> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.push_back(std::make_unique<WsClient>());
+            ASSERT_TRUE(clients.back()->Connect(port));
+            ASSERT_TRUE(clients.back()->SignIn("device-kill-" + std::to_string(c))["error"].is_null());
+        }
+        for (int i = 0; i < kCalls; ++i) {
+            for (auto& client : clients) {
+                client->SendText(json{{"id", "p" + std::to_string(i)},
+                                      {"method", "pack.free.purchase"},
+                                      {"params", {{"pack_name", "BRM_FP_PLASMA_10"}, {"expected_price", 1}}}}
+                                     .dump());
+            }
+        }
+        // Kill once some answers are back and most calls are still in flight.
+        int seen = 0;
+        while (seen < kCalls / 4) {
+            auto text = clients[0]->Next();
+            ASSERT_TRUE(text);
+            answered[0] += json::parse(*text)["error"].is_null();
+            ++seen;
+        }
+        kill(backend.pid, SIGKILL);
+        EXPECT_EQ(backend.Wait(), 128 + SIGKILL);
+        for (int c = 0; c < kClients; ++c) {
+            while (auto text = clients[static_cast<size_t>(c)]->Next(500))
+                answered[static_cast<size_t>(c)] += json::parse(*text)["error"].is_null();
+        }
+    }
+
+    Program backend(args);
+    const int port = backend.Port();
+    ASSERT_GT(port, 0);
+    int inFlight = 0;
+    for (int c = 0; c < kClients; ++c) {
+        WsClient client;
+        ASSERT_TRUE(client.Connect(port));
+        const json info = client.SignIn("device-kill-" + std::to_string(c))["result"]["player_info"];
+        const int packs = info["currency_plasma"].get<int>() / 10;
+        EXPECT_EQ(info["currency_plasma"].get<int>() % 10, 0);
+        EXPECT_EQ(info["currency_parts"].get<int>() + packs, 100000) << "client " << c;
+        EXPECT_GE(packs, answered[static_cast<size_t>(c)]) << "client " << c;
+        EXPECT_LE(packs, kCalls) << "client " << c;
+        inFlight += packs - answered[static_cast<size_t>(c)];
+    }
+    EXPECT_LT(answered[0], kCalls) << "the kill came too late to test anything";
+    RecordProperty("committed_without_answer", inFlight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, BackendKillTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         StoreName);
+
+}  // namespace
+}  // namespace BackendTest
