@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -70,6 +72,41 @@ NetIo UdpSocket::Send(const void* data, size_t size) {
 
 NetIo UdpSocket::SendTo(const NetAddress& to, const void* data, size_t size) {
     return Outcome(::sendto(fd_, data, size, MSG_NOSIGNAL, to.data(), to.size()));
+}
+
+NetBatch UdpSocket::SendBatch(std::span<const std::span<const uint8_t>> datagrams) {
+    NetBatch result;
+    std::array<mmsghdr, kBatchPerCall> headers;
+    std::array<iovec, kBatchPerCall> pieces;
+    size_t next = 0;
+    while (next < datagrams.size()) {
+        // The kernel may take fewer than it was given; the call is made again for the rest.
+        const size_t count = std::min(kBatchPerCall, datagrams.size() - next);
+        for (size_t k = 0; k < count; ++k) {
+            const std::span<const uint8_t> d = datagrams[next + k];
+            pieces[k] = iovec{const_cast<uint8_t*>(d.data()), d.size()};
+            headers[k] = mmsghdr{};
+            headers[k].msg_hdr.msg_iov = &pieces[k];
+            headers[k].msg_hdr.msg_iovlen = 1;
+        }
+        const int n = ::sendmmsg(fd_, headers.data(), static_cast<unsigned>(count), MSG_NOSIGNAL);
+        if (n > 0) {
+            for (int k = 0; k < n; ++k) result.bytes += headers[static_cast<size_t>(k)].msg_len;
+            result.sent += static_cast<size_t>(n);
+            next += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        result.failure = n < 0 ? Outcome(n) : NetIo{NetStatus::WouldBlock, 0, 0};
+        if (result.failure.status == NetStatus::WouldBlock) {
+            result.failed += datagrams.size() - next;
+            break;
+        }
+        // The first datagram of the call was refused (a pending error is reported once): drop it alone.
+        ++result.failed;
+        ++next;
+    }
+    return result;
 }
 
 NetIo UdpSocket::Receive(void* buffer, size_t capacity, NetAddress* from) {

@@ -4,7 +4,18 @@
 #include "Address.h"
 #include "NetResult.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
+
+// What one batched send did with its datagrams.
+struct NetBatch {
+    size_t sent = 0;    // datagrams the kernel took
+    size_t bytes = 0;   // their bytes
+    size_t failed = 0;  // datagrams not sent
+    NetIo failure;      // why the last of those was not sent; status Ok when none failed
+};
 
 class UdpSocket {
 public:
@@ -30,6 +41,11 @@ public:
 
     NetIo Send(const void* data, size_t size);
     NetIo SendTo(const NetAddress& to, const void* data, size_t size);
+    // Sends each buffer as its own datagram to the connected peer, in order, with one system call for
+    // up to `kBatchPerCall` of them. As with one Send each, a datagram the kernel refuses with an error is
+    // dropped and the rest go on; once it has no room (WouldBlock) the rest are dropped.
+    NetBatch SendBatch(std::span<const std::span<const uint8_t>> datagrams);
+    static constexpr size_t kBatchPerCall = 64;
     // Receives one datagram of at most `capacity` bytes (a longer one is cut). `from` may be null.
     NetIo Receive(void* buffer, size_t capacity, NetAddress* from = nullptr);
 
