@@ -107,14 +107,15 @@ TEST(NetUdpSocketTest, ABatchArrivesInOrderEachBufferItsOwnDatagramAcrossSeveral
     ASSERT_TRUE(sender.Open(AddressFamily::IPv6, error)) << error;
     ASSERT_TRUE(sender.Connect(Resolve("127.0.0.1", receiver.LocalPort(), AddressFamily::IPv6), error));
 
-    // More datagrams than one call carries, of sizes that change from one to the next, each naming its
-    // place in the batch.
+    // More datagrams than one call carries, each naming its place in the batch, in runs of one size
+    // (which the kernel may be handed as one, to cut) and of sizes that change from one to the next.
     const size_t count = 2 * UdpSocket::kBatchPerCall + 22;
     std::vector<std::vector<uint8_t>> payloads;
     std::vector<std::span<const uint8_t>> batch;
     size_t total = 0;
     for (size_t i = 0; i < count; ++i) {
-        payloads.emplace_back(2 + i % 7, static_cast<uint8_t>(i % 7));
+        const size_t size = i < count / 2 ? 2 + (i / 9) % 5 : 2 + i % 7;
+        payloads.emplace_back(size, static_cast<uint8_t>(i % 7));
         payloads.back()[0] = static_cast<uint8_t>(i);
         payloads.back()[1] = static_cast<uint8_t>(i >> 8);
         total += payloads.back().size();
