@@ -66,6 +66,7 @@ MyRelay::MyRelay(const RelayClock* clock)
 
 MyRelay::~MyRelay() {
     disconnect();
+    Flush();
     if (tcp_.isOpen()) tcp_.Flush();
 }
 
@@ -89,6 +90,8 @@ bool MyRelay::ResolveTarget(const std::string& address, AddressFamily family, st
 }
 
 void MyRelay::reconnect() {
+    // What waits leaves on the sockets it was written for.
+    Flush();
     ++generation_;
     udp_.Close();
     tcp_.Close();
@@ -143,12 +146,20 @@ void MyRelay::ResetState() {
     udp_message_->reader = WireReader();
     tcp_message_->reader = WireReader();
     ring_slot_ = 0;
+    queued_ = 0;
     Current().buffer.fill(0);
     Current().writer.SetCursor(0);
 }
 
 void MyRelay::update() {
-    const int32_t now = clock_->NowMs();
+    // What the owner finished since the last step leaves before this step reads anything, and what the
+    // step writes itself (requests, keepalives, the callbacks' messages) at its end.
+    Flush();
+    Step(clock_->NowMs());
+    Flush();
+}
+
+void MyRelay::Step(int32_t now) {
     if (!disconnected_) {
         const int64_t limit = connected_ ? PingTimeout : ConnectTimeout;
         if (static_cast<int64_t>(rc_last_received_) + limit < now) {
@@ -452,13 +463,24 @@ void MyRelay::SendMsg() {
     CR_Message& m = Current();
     const size_t size = m.writer.cursor();
     if (m.use_tcp && tcp_.isOpen()) {
+        // The channels keep no order between them; the waiting datagrams still leave first, so that
+        // messages leave in the order they were written.
+        Flush();
         WriteFrameLength(std::span<uint8_t>(m.buffer.data(), size));
         if (tcp_.Write(m.buffer.data(), size))
             Counted(size);
         else
             tcp_.Close();
     } else if (udp_.isOpen()) {
-        if (udp_.Send(m.buffer.data(), size).status == NetStatus::Ok) Counted(size);
+        if (BatchDatagrams) {
+            if (queued_ == 0) queued_first_ = ring_slot_;
+            ++queued_;
+            // The next slot is the oldest waiting one.
+            if (queued_ == CR_Message::MaxCount) Flush();
+        } else {
+            Flush();
+            if (udp_.Send(m.buffer.data(), size).status == NetStatus::Ok) Counted(size);
+        }
     } else if (Log()) {
         Debug::LogError("Couldn't send anything due to missing datagram socket.");
     }
@@ -466,6 +488,19 @@ void MyRelay::SendMsg() {
     Current().buffer.fill(0);
     Current().writer.SetCursor(0);
     cr_last_sent_ = clock_->NowMs();
+}
+
+void MyRelay::Flush() {
+    if (queued_ == 0) return;
+    std::array<std::span<const uint8_t>, CR_Message::MaxCount> batch;
+    for (int k = 0; k < queued_; ++k) {
+        const CR_Message& m = (*ring_)[(queued_first_ + k) % CR_Message::MaxCount];
+        batch[static_cast<size_t>(k)] = std::span<const uint8_t>(m.buffer.data(), m.writer.cursor());
+    }
+    const NetBatch result = udp_.SendBatch(std::span(batch.data(), static_cast<size_t>(queued_)));
+    queued_ = 0;
+    messages_sent_ += result.sent;
+    bytes_sent_ += result.bytes;
 }
 
 void MyRelay::RelayBegin(bool stable, uint16_t receiver_id) {
@@ -498,6 +533,7 @@ void MyRelay::disconnect() {
     if (!connected_) return;
     WriteHeader(MethodCodes::CR_DISCONNECT);
     SendMsg();
+    Flush();
     udp_.Close();
     connected_ = false;
     disconnected_ = true;

@@ -96,6 +96,10 @@ public:
     int32_t TcpConnectTimeout = 3000;  // ms the stream connect may take; then stream messages go as datagrams
     bool LogStuff = true;              // write diagnostic log lines
     bool UseIPv4 = false;              // IPv4 sockets; the address is reduced to its dotted quad
+    // Datagrams wait in the outgoing ring and leave together, each still its own datagram, in one system
+    // call per ring's worth: on Flush(), at the start and end of update(), when the ring is full, before a
+    // stream message, and before the sockets close. Off: each message leaves when it is finished.
+    bool BatchDatagrams = false;
 
     // Callbacks, each optional; set them before the first update.
     std::function<void(MyRelay&, const Player* sender)> onMessage;  // sender null: from the host
@@ -113,6 +117,8 @@ public:
     void reconnect();
     // The protocol step; never waits on the network.
     void update();
+    // Hands the datagrams waiting in the ring (BatchDatagrams) to the socket.
+    void Flush();
     // Leaves the room (only while connected).
     void disconnect();
 
@@ -159,8 +165,8 @@ public:
     const Player* local_player() const { return local_player_; }
     // The stream connect is still under way; stream messages wait in its queue meanwhile.
     bool stream_connecting() const { return tcp_.connecting(); }
-    // Messages handed to the sockets so far and their bytes (datagram payloads and stream frames), for
-    // measuring the upload.
+    // Messages the sockets took so far and their bytes (datagram payloads and stream frames), for
+    // measuring the upload; a datagram waiting in the ring is counted when it leaves.
     uint64_t messages_sent() const { return messages_sent_; }
     uint64_t bytes_sent() const { return bytes_sent_; }
 
@@ -173,6 +179,7 @@ private:
     CR_Message& Current() { return (*ring_)[ring_slot_]; }
     void WriteHeader(MethodCodes method);
     void SendMsg();
+    void Step(int32_t now);
     void Counted(size_t bytes) {
         ++messages_sent_;
         bytes_sent_ += bytes;
@@ -214,6 +221,8 @@ private:
     int32_t tcp_connect_started_ = 0;
     std::unique_ptr<std::array<CR_Message, CR_Message::MaxCount>> ring_;
     int ring_slot_ = 0;
+    int queued_first_ = 0;  // the oldest slot of the datagrams waiting (BatchDatagrams), in ring order
+    int queued_ = 0;
     int32_t cr_last_sent_ = 0;
     uint64_t messages_sent_ = 0;
     uint64_t bytes_sent_ = 0;

@@ -92,6 +92,11 @@ void ClientThing::FixedUpdate() {
     if (Online && myrelay) myrelay->update();
 }
 
+void ClientThing::LateUpdate() {
+    // What is sent after this (a later LateUpdate, the end of the frame) leaves with the next update().
+    if (myrelay) myrelay->Flush();
+}
+
 bool ClientThing::IsReadyToSend() const { return Online && myrelay && myrelay->connected(); }
 
 // ---- sending ---------------------------------------------------------------------------------------
@@ -411,6 +416,8 @@ Routine ClientThing::CheckPing() {
 Routine ClientThing::ConnectRoutine() {
     co_await NextFrame{};
     myrelay = std::make_unique<MyRelay>(&Clock());
+    // The host sends hundreds of datagrams per fixed step: one system call per ring's worth.
+    myrelay->BatchDatagrams = true;
     const std::string ip = GamePlay::GameInfo::GetIp();
     const int32_t port = GamePlay::GameInfo::GetPort();
     Debug::Log("ip - {} , port - {}", ip, port);

@@ -129,6 +129,8 @@ protected:
     void Awake() override;
     void Start() override;
     void FixedUpdate() override;
+    // The frame's datagrams leave together at its end (the relay batches them).
+    void LateUpdate() override;
     void OnDestroyInstance() override;
 
 private:

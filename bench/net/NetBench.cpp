@@ -367,6 +367,8 @@ void SendReport(benchmark::State& state) {
     const uint64_t messagesBefore = session->myrelay->messages_sent();
     for (auto _ : state) {
         session->ServerSendRobotTransform(sync->CreateReport(), sync->PlayerId);
+        // The session's datagrams wait for the end of the frame: they leave here, timed.
+        session->myrelay->Flush();
         // Untimed, so that the datagrams go into sockets that are read, as in a battle.
         state.PauseTiming();
         r.Drain();

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -20,12 +24,14 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
+        segmented_ = other.segmented_;
     }
     return *this;
 }
 
 bool UdpSocket::Open(AddressFamily family, std::string& error) {
     Close();
+    segmented_ = true;
     const int domain = family == AddressFamily::IPv4 ? AF_INET : AF_INET6;
     fd_ = ::socket(domain, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
@@ -70,6 +76,84 @@ NetIo UdpSocket::Send(const void* data, size_t size) {
 
 NetIo UdpSocket::SendTo(const NetAddress& to, const void* data, size_t size) {
     return Outcome(::sendto(fd_, data, size, MSG_NOSIGNAL, to.data(), to.size()));
+}
+
+NetBatch UdpSocket::SendBatch(std::span<const std::span<const uint8_t>> datagrams) {
+    // A run of datagrams of one size goes as one segmented send (UDP_SEGMENT): the kernel cuts it into
+    // datagrams of that size, each with its own headers, so the wire is the same and the stack is walked
+    // once per run. Small ones only, well under any path's MTU.
+    constexpr size_t kSegmentedMaxSize = 1024;
+    constexpr size_t kSegmentedMaxBytes = 60000;
+    constexpr size_t kControlSize = CMSG_SPACE(sizeof(uint16_t));
+    NetBatch result;
+    std::array<mmsghdr, kBatchPerCall> headers;
+    std::array<iovec, kBatchPerCall> pieces;
+    std::array<size_t, kBatchPerCall> carried;  // datagrams of each header
+    alignas(cmsghdr) std::array<std::array<uint8_t, kControlSize>, kBatchPerCall> controls;
+    size_t next = 0;
+    size_t plainUntil = 0;  // datagrams before this go one per header
+    while (next < datagrams.size()) {
+        // The kernel may take fewer than it was given; the call is made again for the rest.
+        const size_t count = std::min(kBatchPerCall, datagrams.size() - next);
+        size_t built = 0;
+        for (size_t k = 0; k < count;) {
+            const std::span<const uint8_t> d = datagrams[next + k];
+            size_t run = 1;
+            if (segmented_ && next + k >= plainUntil && d.size() <= kSegmentedMaxSize) {
+                while (k + run < count && datagrams[next + k + run].size() == d.size() &&
+                       (run + 1) * d.size() <= kSegmentedMaxBytes)
+                    ++run;
+            }
+            for (size_t j = 0; j < run; ++j) {
+                const std::span<const uint8_t> piece = datagrams[next + k + j];
+                pieces[k + j] = iovec{const_cast<uint8_t*>(piece.data()), piece.size()};
+            }
+            mmsghdr& h = headers[built];
+            h = mmsghdr{};
+            h.msg_hdr.msg_iov = &pieces[k];
+            h.msg_hdr.msg_iovlen = run;
+            if (run > 1) {
+                h.msg_hdr.msg_control = controls[built].data();
+                h.msg_hdr.msg_controllen = kControlSize;
+                cmsghdr* c = CMSG_FIRSTHDR(&h.msg_hdr);
+                c->cmsg_level = SOL_UDP;
+                c->cmsg_type = UDP_SEGMENT;
+                c->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+                const auto segment = static_cast<uint16_t>(d.size());
+                std::memcpy(CMSG_DATA(c), &segment, sizeof(segment));
+            }
+            carried[built++] = run;
+            k += run;
+        }
+        const int n = ::sendmmsg(fd_, headers.data(), static_cast<unsigned>(built), MSG_NOSIGNAL);
+        if (n > 0) {
+            for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
+                result.bytes += headers[k].msg_len;
+                result.sent += carried[k];
+                next += carried[k];
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const NetIo failure = n < 0 ? Outcome(n) : NetIo{NetStatus::WouldBlock, 0, 0};
+        if (failure.status != NetStatus::WouldBlock && carried[0] > 1) {
+            // The run goes again one datagram at a time, so that a pending error costs one datagram as
+            // with Send; a path that cannot segment is not asked again.
+            if (failure.error == EIO || failure.error == ENOPROTOOPT || failure.error == EOPNOTSUPP)
+                segmented_ = false;
+            plainUntil = next + carried[0];
+            continue;
+        }
+        result.failure = failure;
+        if (failure.status == NetStatus::WouldBlock) {
+            result.failed += datagrams.size() - next;
+            break;
+        }
+        // The first datagram of the call was refused (a pending error is reported once): drop it alone.
+        ++result.failed;
+        ++next;
+    }
+    return result;
 }
 
 NetIo UdpSocket::Receive(void* buffer, size_t capacity, NetAddress* from) {

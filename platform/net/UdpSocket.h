@@ -4,13 +4,24 @@
 #include "Address.h"
 #include "NetResult.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
+
+// What one batched send did with its datagrams.
+struct NetBatch {
+    size_t sent = 0;    // datagrams the kernel took
+    size_t bytes = 0;   // their bytes
+    size_t failed = 0;  // datagrams not sent
+    NetIo failure;      // why the last of those was not sent; status Ok when none failed
+};
 
 class UdpSocket {
 public:
     UdpSocket() = default;
     ~UdpSocket() { Close(); }
-    UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_), segmented_(other.segmented_) { other.fd_ = -1; }
     UdpSocket& operator=(UdpSocket&& other) noexcept;
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
@@ -30,9 +41,16 @@ public:
 
     NetIo Send(const void* data, size_t size);
     NetIo SendTo(const NetAddress& to, const void* data, size_t size);
+    // Sends each buffer as its own datagram to the connected peer, in order, with one system call for
+    // up to `kBatchPerCall` of them (a run of equal small ones handed over as one, for the kernel to cut). As
+    // with one Send each, a datagram the kernel refuses with an error is dropped and the rest go on; once it
+    // has no room (WouldBlock) the rest are dropped.
+    NetBatch SendBatch(std::span<const std::span<const uint8_t>> datagrams);
+    static constexpr size_t kBatchPerCall = 64;
     // Receives one datagram of at most `capacity` bytes (a longer one is cut). `from` may be null.
     NetIo Receive(void* buffer, size_t capacity, NetAddress* from = nullptr);
 
 private:
     int fd_ = -1;
+    bool segmented_ = true;  // SendBatch may hand the kernel a run of equal datagrams to cut
 };

@@ -455,6 +455,77 @@ TEST_F(MyRelayTest, KeepaliveOnlyAfterMoreThan500MsWithoutSending) {
     EXPECT_EQ(messages[0].method(), MethodCodes::CR_KEEPALIVE);
 }
 
+TEST_F(MyRelayTest, BatchedDatagramsWaitForFlushOrUpdateAndThenLeaveInOrder) {
+    Handshake(Confirmed(0, 1, 3, Room3()));
+    relay->BatchDatagrams = true;
+    int next = 0;
+    auto send = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            relay->RelayBegin(false, 0);
+            relay->WriteShort(static_cast<uint16_t>(next++));
+            relay->RelayEnd();
+        }
+    };
+    int expected = 0;
+    // Every datagram the relay has so far, in order, each its own datagram with its own number.
+    auto arrived = [&](int n) {
+        const uint64_t sentBefore = relay->messages_sent();
+        for (int i = 0; i < n; ++i, ++expected) {
+            auto m = peer.NextDatagram();
+            ASSERT_TRUE(m) << "datagram " << expected;
+            ASSERT_EQ(m->bytes.size(), 9u + 2u);
+            EXPECT_EQ(m->method(), MethodCodes::CR_CS_RELAY);
+            EXPECT_EQ(m->payload().ReadShort(), expected);
+        }
+        EXPECT_FALSE(peer.NextDatagram(20));
+        EXPECT_EQ(relay->messages_sent(), sentBefore);
+    };
+    struct Case {
+        const char* what;
+        int messages;
+        std::function<void()> release;
+    };
+    const std::vector<Case> cases = {
+        {"Flush", 10, [&] { relay->Flush(); }},
+        {"update", 5, [&] { relay->update(); }},
+        // A stream message goes after the datagrams written before it.
+        {"a stream message", 3,
+         [&] {
+             relay->RelayBegin(true, 0);
+             relay->WriteByte(7);
+             relay->RelayEnd();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t sentBefore = relay->messages_sent();
+        send(c.messages);
+        EXPECT_FALSE(peer.NextDatagram(20));
+        EXPECT_EQ(relay->messages_sent(), sentBefore);
+        c.release();
+        EXPECT_GE(relay->messages_sent(), sentBefore + static_cast<uint64_t>(c.messages));
+        arrived(c.messages);
+    }
+    auto stable = peer.NextFrame();
+    ASSERT_TRUE(stable);
+    EXPECT_EQ(stable->method(), MethodCodes::CR_CS_RELAY_STABLE);
+
+    // A full ring leaves at once: the whole rings now, the rest with the next flush.
+    const int rings = 2;
+    send(rings * CR_Message::MaxCount + 7);
+    arrived(rings * CR_Message::MaxCount);
+    relay->Flush();
+    arrived(7);
+
+    // Leaving the room lets the waiting datagrams go before the socket closes.
+    send(3);
+    relay->disconnect();
+    arrived(3);
+    auto bye = peer.NextFrame();
+    ASSERT_TRUE(bye);
+    EXPECT_EQ(bye->method(), MethodCodes::CR_DISCONNECT);
+}
+
 TEST_F(MyRelayTest, LivenessCountsDatagramsOfFiveBytesOrMoreOnly) {
     Handshake(Confirmed(0, 1, 3, Room3()));
     clock.Advance(4000);

@@ -31,7 +31,7 @@ TEST_F(MessageAllocationTest, ReceivingAControlAndSendingTheReportsAllocateNothi
     EXPECT_EQ(CountedAllocations() - before, 0u);
     EXPECT_EQ(match->transforms, 101);
     // The reports went out, to the two humans only.
-    peer.PendingDatagrams();
+    Traffic();
     session->ServerSendRobotTransform(report, 2);
     session->ServerSendServerRobotInfo(2, 50);
     const std::vector<Sent> sent = Traffic();

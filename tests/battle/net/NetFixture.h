@@ -235,7 +235,9 @@ protected:
     }
 
     // What the session sent since the last call, as the relay received it; pings left out unless asked.
+    // The session's datagrams wait for the end of the frame; they are let go as that would.
     std::vector<Sent> Traffic(bool withPings = false) {
+        if (session && session->myrelay) session->myrelay->Flush();
         std::vector<Sent> out;
         const MessageSource toClient{true, 0, 0xFFFF};
         for (const CrMessage& m : peer.PendingDatagrams()) {

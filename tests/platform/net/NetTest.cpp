@@ -99,6 +99,45 @@ TEST(NetUdpSocketTest, ConnectedSocketIgnoresOtherSenders) {
     EXPECT_EQ(a.Receive(&c, 1).status, NetStatus::WouldBlock);
 }
 
+TEST(NetUdpSocketTest, ABatchArrivesInOrderEachBufferItsOwnDatagramAcrossSeveralCalls) {
+    std::string error;
+    UdpSocket receiver, sender;
+    ASSERT_TRUE(receiver.Open(AddressFamily::IPv4, error) && receiver.Bind(Resolve("127.0.0.1", 0), error));
+    receiver.SetBufferSizes(1 << 20);
+    ASSERT_TRUE(sender.Open(AddressFamily::IPv6, error)) << error;
+    ASSERT_TRUE(sender.Connect(Resolve("127.0.0.1", receiver.LocalPort(), AddressFamily::IPv6), error));
+
+    // More datagrams than one call carries, each naming its place in the batch, in runs of one size
+    // (which the kernel may be handed as one, to cut) and of sizes that change from one to the next.
+    const size_t count = 2 * UdpSocket::kBatchPerCall + 22;
+    std::vector<std::vector<uint8_t>> payloads;
+    std::vector<std::span<const uint8_t>> batch;
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t size = i < count / 2 ? 2 + (i / 9) % 5 : 2 + i % 7;
+        payloads.emplace_back(size, static_cast<uint8_t>(i % 7));
+        payloads.back()[0] = static_cast<uint8_t>(i);
+        payloads.back()[1] = static_cast<uint8_t>(i >> 8);
+        total += payloads.back().size();
+    }
+    for (const auto& p : payloads) batch.emplace_back(p);
+    const NetBatch result = sender.SendBatch(batch);
+    EXPECT_EQ(result.sent, count);
+    EXPECT_EQ(result.bytes, total);
+    EXPECT_EQ(result.failed, 0u);
+    EXPECT_EQ(result.failure.status, NetStatus::Ok);
+
+    uint8_t buffer[64];
+    for (size_t i = 0; i < count; ++i) {
+        ASSERT_TRUE(WaitReadable(receiver.handle())) << "datagram " << i;
+        const NetIo io = receiver.Receive(buffer, sizeof(buffer));
+        ASSERT_EQ(io.status, NetStatus::Ok);
+        ASSERT_EQ(std::vector<uint8_t>(buffer, buffer + io.bytes), payloads[i]) << "datagram " << i;
+    }
+    EXPECT_EQ(receiver.Receive(buffer, sizeof(buffer)).status, NetStatus::WouldBlock);
+    EXPECT_EQ(sender.SendBatch({}).sent, 0u);
+}
+
 TEST(NetTcpStreamTest, StreamCarriesBytesBothWaysAndReportsTheClose) {
     std::string error;
     TcpListener listener;
