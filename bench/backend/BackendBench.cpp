@@ -1,11 +1,13 @@
 // brasmoria-backend under load: 500 clients at once (asynchronous, on a few threads) against the real
 // server in this process, first on SQLite in a temporary folder, then on a private PostgreSQL. Each client
 // signs in with a new device, then reads its profile over and over for a while, then buys the free pack
-// over and over. For each call: calls per second and p50/p99 time per call. At the end the store is
-// asked whether every answered purchase was applied exactly once and the funds add up.
+// over and over, then buys it once a second. For each call: calls per second and p50/p99 time per call.
+// At the end the store is asked whether every answered purchase was applied exactly once and the funds
+// add up.
 // The same clients then make round trips of a profile-sized message to a bare WebSocket echo server on
 // the same library, the ceiling: profile reads per second are reported as a share of echo round trips.
-//   bench_backend [--clients N] [--seconds S]   (S: each timed phase; Google Benchmark flags are ignored)
+//   bench_backend [--clients N] [--seconds S] [--server-threads T]   (S: each timed phase; Google Benchmark
+//   flags are ignored)
 #include "platform/core/Log.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/Catalogue.h"
@@ -19,7 +21,9 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -53,10 +57,13 @@ constexpr const char* kPass = "bench-client-pass-41d2";
 constexpr const char* kPack = "BRM_FP_PLASMA_10";
 constexpr int32_t kStartingParts = 1000000000;  // enough for every purchase of the run
 constexpr size_t kClientThreads = 4;
-constexpr size_t kServerThreads = 4;  // the backend's default, and the echo server's
+// The paced purchase phase: each client buys once per this interval, as a player in the shop would at
+// most, so that the time per purchase is the server's and not the queue of 500 clients in a tight loop.
+constexpr Clock::duration kPace = std::chrono::seconds(1);
 
 int gClients = 500;
 double gSeconds = 4;
+size_t gServerThreads = 4;  // the backend's default, and the echo server's
 
 // Times of one kind of call, from every client.
 struct Sample {
@@ -97,6 +104,7 @@ struct Client {
     explicit Client(asio::io_context& io) : ws(io) {}
     websocket::stream<tcp::socket> ws;
     beast::flat_buffer buffer;
+    int index = 0;
     std::string deviceId;
     int64_t nextId = 0;
     bool broken = false;
@@ -144,7 +152,8 @@ double RunPhase(asio::io_context& io, std::vector<std::unique_ptr<Client>>& clie
 }
 
 Clock::time_point PhaseEnd() {
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gSeconds));
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gSeconds));
 }
 
 double Ms(Clock::time_point since) {
@@ -180,11 +189,22 @@ std::string CallText(Client& c, const char* method, const json& params, std::str
     return json{{"id", id}, {"method", method}, {"params", params}}.dump();
 }
 
-// A timed loop of one call until the phase's deadline; `onAnswer` judges each answer.
+// A loop of one call until the phase's deadline; `onAnswer` judges each answer. With an `interval`, each
+// client calls once per interval (the clients spread over it) instead of as fast as it is answered.
 Step Repeat(Clock::time_point deadline, std::function<std::string(Client&, std::string&)> make,
-            std::function<bool(Client&, const json&)> onAnswer) {
+            std::function<bool(Client&, const json&)> onAnswer,
+            Clock::duration interval = Clock::duration::zero()) {
     return [=](Client& c) -> asio::awaitable<void> {
+        asio::steady_timer timer(co_await asio::this_coro::executor);
+        auto next = Clock::now() + interval * c.index / gClients;
         while (!c.broken && Clock::now() < deadline) {
+            if (interval > Clock::duration::zero()) {
+                timer.expires_at(next);
+                beast::error_code ec;
+                co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                next += interval;
+                if (Clock::now() >= deadline) break;
+            }
             std::string id;
             const std::string text = make(c, id);
             const auto start = Clock::now();
@@ -212,7 +232,7 @@ std::vector<Sample> TakeSamples(std::vector<std::unique_ptr<Client>>& clients) {
 bool Succeeded(const json& answer) { return answer.contains("result") && answer["error"].is_null(); }
 
 struct StoreRun {
-    Figures signIn, read, purchase;
+    Figures signIn, read, purchase, pacedPurchase;
     size_t readAnswerSize = 0;
     bool ran = false;
 };
@@ -234,7 +254,7 @@ bool LoadStore(const char* name, const std::string& link, const Catalogue& catal
     BackendServerOptions serverOptions;
     serverOptions.listen = "127.0.0.1";
     serverOptions.port = 0;
-    serverOptions.threads = kServerThreads;
+    serverOptions.threads = gServerThreads;
     if (!server.Open(serverOptions, error)) {
         std::fprintf(stderr, "%s: cannot open the server: %s\n", name, error.c_str());
         return false;
@@ -245,6 +265,7 @@ bool LoadStore(const char* name, const std::string& link, const Catalogue& catal
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < gClients; ++i) {
         clients.push_back(std::make_unique<Client>(io));
+        clients.back()->index = i;
         clients.back()->deviceId =
             std::string("bench-") + name + "-" + std::to_string(getpid()) + "-" + std::to_string(i);
     }
@@ -300,6 +321,10 @@ bool LoadStore(const char* name, const std::string& link, const Catalogue& catal
     const double buySeconds = RunPhase(io, clients, Repeat(buyDeadline, buy, bought));
     samples = TakeSamples(clients);
     out.purchase = Summarise(samples, buySeconds);
+    const auto pacedDeadline = PhaseEnd();
+    const double pacedSeconds = RunPhase(io, clients, Repeat(pacedDeadline, buy, bought, kPace));
+    samples = TakeSamples(clients);
+    out.pacedPurchase = Summarise(samples, pacedSeconds);
     CloseAll(clients);
     server.Stop();
 
@@ -345,7 +370,7 @@ public:
         if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
         if (ec) return false;
         asio::co_spawn(io_, Accept(), asio::detached);
-        for (size_t i = 0; i < kServerThreads; ++i) threads_.emplace_back([this] { io_.run(); });
+        for (size_t i = 0; i < gServerThreads; ++i) threads_.emplace_back([this] { io_.run(); });
         return true;
     }
     int port() const { return acceptor_.local_endpoint().port(); }
@@ -431,6 +456,8 @@ int main(int argc, char** argv) {
         const std::string flag = argv[i];
         if (flag == "--clients") gClients = std::max(1, std::atoi(argv[++i]));
         if (flag == "--seconds") gSeconds = std::max(0.5, std::atof(argv[++i]));
+        if (flag == "--server-threads")
+            gServerThreads = static_cast<size_t>(std::max(1, std::atoi(argv[++i])));
     }
     Debug::SetLevel(LogLevel::Warning);  // no line per sign-in
     // Two sockets per client in this one process.
@@ -450,7 +477,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%d clients, %.1f s per phase, %zu server threads, %zu client threads\n", gClients, gSeconds,
-                kServerThreads, kClientThreads);
+                gServerThreads, kClientThreads);
     std::printf("%-10s %-10s %9s %11s %9s %9s %7s\n", "store", "call", "calls", "calls/s", "p50 ms", "p99 ms",
                 "errors");
     bool consistent = true;
@@ -474,6 +501,7 @@ int main(int argc, char** argv) {
         Print(store, "sign-in", run->signIn);
         Print(store, "read", run->read);
         Print(store, "purchase", run->purchase);
+        Print(store, "buy 1/s", run->pacedPurchase);
     }
     if (echoed) Print("echo", "round trip", echo);
     for (auto* run : {&sqlite, &postgres}) {
@@ -484,8 +512,10 @@ int main(int argc, char** argv) {
                 "ratio %s profile_reads_per_s / echo_round_trips_per_s = %.2f (goal >= 0.3; %zu-byte "
                 "messages)\n",
                 store, run->read.perSecond / echo.perSecond, run->readAnswerSize);
-        std::printf("%s purchase p99 = %.2f ms with %d clients (goal < 20 ms)\n", store, run->purchase.p99,
-                    gClients);
+        std::printf(
+            "%s purchase p99 = %.2f ms with %d clients each buying once a second (goal < 20 ms); "
+            "%.2f ms when they all buy as fast as they are answered\n",
+            store, run->pacedPurchase.p99, gClients, run->purchase.p99);
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
