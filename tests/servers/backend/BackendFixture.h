@@ -2,6 +2,7 @@
 // The backend's tests: a private PostgreSQL in a temporary folder (started once per test program), a
 // minimal WebSocket client, and a fixture that runs the real server on a free loopback port over either
 // store.
+#include "PrivatePostgres.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/Catalogue.h"
 #include "servers/backend/RpcService.h"
@@ -31,26 +32,6 @@ namespace BackendTest {
 using nlohmann::json;
 
 inline constexpr const char* kPass = "test-client-pass-7c1e";
-
-// Runs a program and waits for it; as root the PostgreSQL tools run as the "postgres" user.
-int RunTool(const std::vector<std::string>& args, bool asPostgres);
-
-// A PostgreSQL server of the test program's own, on a unix socket in a temporary folder; stopped when
-// the program ends. Empty when the PostgreSQL server is not installed.
-class PrivatePostgres {
-public:
-    static PrivatePostgres* Get();
-    // A link to a new, empty database.
-    std::string NewDatabase();
-    const std::string& folder() const { return folder_; }
-    ~PrivatePostgres();
-
-private:
-    bool Start();
-    std::string folder_;
-    int counter_ = 0;
-    bool running_ = false;
-};
 
 // A WebSocket client with a reader thread: calls wait for their own result; events and other messages
 // are kept in arrival order.
