@@ -53,12 +53,13 @@ protected:
         std::filesystem::remove_all(folder, ec);
     }
 
-    // One whole battle on this machine's device (its id kept in the test's data folder); the output.
+    // One whole battle on this machine's device (its id kept in the test's data folder); the output. Paced,
+    // so that the sign-in's round trip takes a fraction of a game second even on a loaded machine.
     std::string Battle(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> args = {"--headless",
                                          "--autopilot",
                                          "--speed",
-                                         "max",
+                                         "40",
                                          "--arena",
                                          "0",
                                          "--seed",
