@@ -127,6 +127,8 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
                    "Battlefield of the battle, by number (with --scene 2_GameSceneMain)");
     cli.add_option("--robot", out.robot, "The player's robot, a type id such as UNIT_0");
     cli.add_flag("--autopilot", out.autopilot, "The player's robot drives and fights by itself");
+    cli.add_flag("--backend", out.backend,
+                 "Connect to the backend (setting backend.uri_main); a single-player battle reports to it");
     auto* multiplayer = cli.add_flag("--multiplayer", out.multiplayer,
                                      "An online team battle through a relay (without --relay: the relay "
                                      "settings' fallback address and room ticket)");

@@ -21,6 +21,7 @@ struct ProgramOptions {
     std::optional<int> arena;           // battlefield of the single-player battle ("Map" + arena)
     std::optional<std::string> robot;   // the player's robot type id ("UNIT_k")
     bool autopilot = false;             // the local player's robot plays itself
+    bool backend = false;               // connect to the backend at "backend.uri_main"; off: no connection
     int windowWidth = 1280;             // --window WIDTHxHEIGHT, in pixels
     int windowHeight = 720;
     bool fullscreen = false;

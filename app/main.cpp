@@ -9,17 +9,21 @@
 #include "battle/hud/ButtonUsageManager.h"
 #include "battle/match/BattleScene.h"
 #include "battle/match/GamePlayConstants.h"
+#include "battle/score/RequestGameFinish.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Settings.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/gl/RenderSystem.h"
 #include "platform/render/gl/Window.h"
+#include "platform/storage/Device.h"
 #include "profile/PlayerInfoManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -32,6 +36,18 @@ constexpr double kResultGrace = 60;
 constexpr double kRelayEndGrace = 5;
 // Frames per game second of the virtual clock.
 constexpr int kVirtualFps = 60;
+
+// Wall time the program waits at its end for the backend's answers to the calls still out ("game.finish").
+constexpr auto kBackendReplyGrace = std::chrono::seconds(3);
+
+void AwaitBackendReplies(ServerWebSocket& backend) {
+    const auto end = std::chrono::steady_clock::now() + kBackendReplyGrace;
+    while (backend.IsConnected() && !backend.awaitedResults.empty() &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        backend.Dispatch();
+    }
+}
 
 bool ApplySettings(const ProgramOptions& options) {
     if (!options.configFile.empty() && !Settings::LoadFile(options.configFile)) return false;
@@ -138,6 +154,8 @@ int main(int argc, char** argv) {
     else
         clock = std::make_unique<RealClock>();
     Game::RobotTrace trace;  // before the engine, which keeps a pointer to it until its end
+    // Also before the engine: the battle's report may still use it while the engine ends the scene.
+    std::unique_ptr<GamePlay::BackendGameFinishSender> finishSender;
     Engine engine(std::move(clock));
     // Declared after the engine: they go before it, the renderer before the window that holds its context.
     std::unique_ptr<Window> window;
@@ -183,6 +201,14 @@ int main(int argc, char** argv) {
     }
 
     if (!engine.LoadSceneNow(options.scene)) return 1;
+    // Made after the scene so that it persists across scenes; without --backend nothing connects.
+    ServerWebSocket* backend = nullptr;
+    if (options.backend) {
+        backend = ServerWebSocket::inst();
+        finishSender =
+            std::make_unique<GamePlay::BackendGameFinishSender>(*backend, Device::DeviceUniqueIdentifier());
+        GamePlay::RegisterGameFinishSender(finishSender.get());
+    }
     const bool battle = options.scene == GamePlay::BattleScene::kSceneName;
     Game::BattleResult result;
     auto drawFromHere = [&] {
@@ -223,6 +249,7 @@ int main(int argc, char** argv) {
         engine.RemoveSystem(render.get());
         render.reset();
     }
+    if (backend) AwaitBackendReplies(*backend);
     Debug::Log("frames: {}, game time: {:.2f} s, state hash: {:016x}", engine.frameCount(),
                static_cast<double>(engine.timeNs()) / Engine::kNanos, engine.StateHash());
     if (!battle) return 0;

@@ -24,6 +24,20 @@ void ServerWebSocketDetail::LogDropped(const std::string& error) {
     Debug::LogError("[ws]: message dropped: {}", error);
 }
 
+bool ServerWebSocketDetail::ReadErrorOnly(
+    const std::string& text,
+    std::optional<Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcErrorData>& error) {
+    const auto message = nlohmann::json::parse(text, nullptr, false);
+    if (!message.is_object()) return false;
+    const auto found = message.find("error");
+    if (found == message.end() || !found->is_object()) return false;
+    Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcErrorData read;
+    std::string ignored;
+    if (!RecordJson::Read(*found, read, ignored)) return false;
+    error = std::move(read);
+    return true;
+}
+
 void RpcSubscription::Dispose() {
     if (auto channel = channel_.lock())
         channel->Remove(Channel::Listener(key_.get(), [](const std::any&) {}));

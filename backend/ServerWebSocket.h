@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,11 @@ private:
 namespace ServerWebSocketDetail {
 // The line for a received text that does not fit what it claims to be.
 void LogDropped(const std::string& error);
+// The error of a result whose `result` does not fit its record: callers read `result` only without an
+// error, so a server error comes through whatever stands beside it (servers put false there). False when
+// the text holds no readable error.
+bool ReadErrorOnly(const std::string& text,
+                   std::optional<Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcErrorData>& error);
 }  // namespace ServerWebSocketDetail
 
 template <class TParam, class TResult>
@@ -158,7 +164,11 @@ bool ServerWebSocket::Send(
         awaitedResults[call.id] = [callback = std::move(callback)](const std::string& text) {
             RpcResponse<TResult> response;
             std::string error;
-            if (!RecordJson::ReadText(text, response, error)) return ServerWebSocketDetail::LogDropped(error);
+            if (!RecordJson::ReadText(text, response, error)) {
+                response = {};
+                if (!ServerWebSocketDetail::ReadErrorOnly(text, response.error))
+                    return ServerWebSocketDetail::LogDropped(error);
+            }
             callback(response);
         };
     }

@@ -5,11 +5,66 @@
 #include "battle/net/ClientThing.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Settings.h"
 
 namespace GamePlay {
 
+namespace {
+IGameFinishSender* registeredSender = nullptr;
+const SettingKey kClientPassSetting{"backend.client_pass"};
+// The client pass the game ships with; a deployment gives its own through the setting.
+constexpr std::string_view kDefaultClientPass = "47193";
+constexpr int32_t kProtocolVersion = 1;
+}  // namespace
+
+void RegisterGameFinishSender(IGameFinishSender* sender) { registeredSender = sender; }
+IGameFinishSender* RegisteredGameFinishSender() { return registeredSender; }
+
+BackendGameFinishSender::BackendGameFinishSender(ServerWebSocket& connection, std::string deviceId)
+    : connection_(connection), deviceId_(std::move(deviceId)) {
+    connection_.webSocketConnected += Delegate<void()>(this, [this] { SignIn(); });
+}
+
+BackendGameFinishSender::~BackendGameFinishSender() {
+    if (ServerWebSocket* ws = connection()) ws->webSocketConnected -= Delegate<void()>(this, [] {});
+}
+
+ServerWebSocket* BackendGameFinishSender::connection() const {
+    return ServerWebSocket::registered() == &connection_ ? &connection_ : nullptr;
+}
+
+void BackendGameFinishSender::SignIn() {
+    using namespace Zentrak::Assets::Projects::UI::Scripts::Rpc;
+    AuthLocalRequest request{.device_id = deviceId_,
+                             .pass = Settings::GetString(kClientPassSetting.name, kDefaultClientPass),
+                             .client_info = AuthCommonResponse{.protocol_version = kProtocolVersion,
+                                                               .locale = "English",
+                                                               .ar_compatible = false,
+                                                               .device_os = "Android"}};
+    connection_.Send(Api::auth, request, [this](const RpcResponse<ClientInfoData>& reply) {
+        if (reply.HasError()) return Debug::Log("Sign-in for the battle failed: {}", reply.error->code);
+        connection_.Send(Api::matchRequest, MatchRequest{.enable_ar = false, .singleplayer = true});
+    });
+}
+
+bool BackendGameFinishSender::SendGameFinish(const GameFinishRequest& request,
+                                             std::function<void(const std::string& reply)> onReply) {
+    using namespace Zentrak::Assets::Projects::UI::Scripts::Rpc;
+    ServerWebSocket* ws = connection();
+    return ws &&
+           ws->Send(Api::gameFinish, request, [onReply = std::move(onReply)](const RpcResponse<bool>& reply) {
+               if (onReply) onReply(RecordJson::ToJsonText(reply));
+           });
+}
+
+void BackendGameFinishSender::SendKeepAlive() {
+    ServerWebSocket* ws = connection();
+    if (ws && ws->IsConnected()) ws->Send(Api::gameKeepAlive, nullptr);
+}
+
 void GameFinishReport::Start() {
     if (!sender) sender = FindObjectOfType<IGameFinishSender>();
+    if (!sender) sender = registeredSender;
 }
 
 void GameFinishReport::OnDestroyInstance() {

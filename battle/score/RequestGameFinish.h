@@ -2,6 +2,7 @@
 // The single-player result report to the backend ("game.finish"), sent once per battle: by the result
 // panel when the match ends, or with 0 kills, 0 deaths and no win when the player leaves early.
 #include "backend/Records.h"
+#include "backend/ServerWebSocket.h"
 #include "platform/core/Object.h"
 #include "platform/core/SceneSingleton.h"
 
@@ -24,13 +25,39 @@ struct IGameFinishSender {
     virtual void SendKeepAlive() {}
 };
 
+// The sender a battle's report uses when no component in the scene is one: set by the program for the
+// whole run (null: none), so that the battle scene holds no object of the backend's.
+void RegisterGameFinishSender(IGameFinishSender* sender);
+IGameFinishSender* RegisteredGameFinishSender();
+
+// The backend connection as the battle's sender. On each opening of the connection it signs in with
+// `deviceId` and the client pass setting "backend.client_pass", then opens a single-player battle
+// ("match.request"), which is what the backend counts "game.keepalive" and "game.finish" against.
+class BackendGameFinishSender : public IGameFinishSender {
+public:
+    // Sends nothing once `connection` is gone.
+    BackendGameFinishSender(ServerWebSocket& connection, std::string deviceId);
+    ~BackendGameFinishSender() override;
+    bool SendGameFinish(const GameFinishRequest& request,
+                        std::function<void(const std::string& reply)> onReply) override;
+    void SendKeepAlive() override;
+
+private:
+    void SignIn();
+    // The connection while it still exists.
+    ServerWebSocket* connection() const;
+    ServerWebSocket& connection_;
+    std::string deviceId_;
+};
+
 // The battle's report state, next to the match session: whether the result went out, and through what.
 // A single-player battle that goes away before its result was reported (the player left, the program
 // quit) reports the leave as the match session does when it disconnects.
 class GameFinishReport : public SceneSingleton<GameFinishReport> {
 public:
     bool isSentScore = false;
-    // The backend connection; looked up when the report starts unless set. None exists yet.
+    // The backend connection; when not set, looked up in the scene as the report starts, else the
+    // registered sender.
     IGameFinishSender* sender = nullptr;
     std::optional<GameFinishRequest> sentRequest;  // the record reported in this battle
 
