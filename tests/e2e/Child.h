@@ -13,7 +13,10 @@
 
 class Child {
 public:
-    Child(const std::string& program, const std::vector<std::string>& args);
+    // `environment`: "NAME=value" entries that replace the test's own NAME for the program ("NAME=" with
+    // nothing after it leaves NAME out).
+    Child(const std::string& program, const std::vector<std::string>& args,
+          const std::vector<std::string>& environment = {});
     ~Child();  // kills the program when it still runs
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

@@ -1,70 +1,24 @@
 // brasmoria-backend as a process: flags, the printed port, a clean stop, and a kill in the middle of a
 // burst of purchases that loses no committed purchase and applies none twice.
 #include "BackendFixture.h"
+#include "tests/e2e/Child.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
-extern char** environ;
-
 namespace BackendTest {
 namespace {
 
-struct Program {
-    pid_t pid = -1;
-    int out = -1;  // stdout and stderr, merged
-
-    explicit Program(const std::vector<std::string>& args, const std::string& pass = kPass) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        std::vector<std::string> copy = args;
-        std::string exe = BRASMORIA_BACKEND_EXE;
-        std::vector<char*> argv{exe.data()};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (!std::string_view(*e).starts_with("BRASMORIA_BACKEND_CLIENT_PASS=")) env.push_back(*e);
-        if (!pass.empty()) env.push_back("BRASMORIA_BACKEND_CLIENT_PASS=" + pass);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFds[1]);
-        out = pipeFds[0];
-    }
-    ~Program() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) close(out);
-    }
+// The program with the client pass in its environment (none when `pass` is empty).
+struct Program : Child {
+    explicit Program(const std::vector<std::string>& args, const std::string& pass = kPass)
+        : Child(BRASMORIA_BACKEND_EXE, args, {"BRASMORIA_BACKEND_CLIENT_PASS=" + pass}) {}
     // Output up to the first line containing `part` (or everything until exit / 10 s).
     std::string ReadUntil(const std::string& part) {
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (text.find(part) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{out, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char buffer[1024];
-            ssize_t n = read(out, buffer, sizeof(buffer));
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        return text;
+        WaitFor(part, std::chrono::seconds(10));
+        return Output();
     }
     int Port() {
         const std::string banner = ReadUntil("backend port");
@@ -76,18 +30,7 @@ struct Program {
         }
         return port;
     }
-    int Wait() {
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
+    int Wait() { return Child::Wait(std::chrono::seconds(10)).value_or(-1); }
 };
 
 struct TempFolder {
@@ -117,7 +60,7 @@ TEST(BackendProgramTest, BadFlagsGiveOneLineAndExitCode2) {
     };
     for (const Case& c : cases) {
         Program p(c.args);
-        ASSERT_GT(p.pid, 0);
+        ASSERT_TRUE(p.started());
         EXPECT_EQ(p.ReadUntil("\n"), c.line);
         EXPECT_EQ(p.Wait(), 2);
     }
@@ -138,14 +81,14 @@ TEST(BackendProgramTest, ServesOnAFreePortAndStopsOnSigterm) {
         {"--listen", "127.0.0.1", "--port", "0", "--db", "sqlite:" + (folder.path / "b.sqlite").string(),
          "--client-pass-file", passFile.string(), "--log-level", "warn"},
         "");
-    ASSERT_GT(backend.pid, 0);
+    ASSERT_TRUE(backend.started());
     const int port = backend.Port();
     ASSERT_GT(port, 0);
     WsClient client;
     ASSERT_TRUE(client.Connect(port));
     EXPECT_TRUE(client.SignIn("device-program")["result"]["newly_created"].get<bool>());
     client.Disconnect();
-    kill(backend.pid, SIGTERM);
+    backend.Signal(SIGTERM);
     EXPECT_EQ(backend.Wait(), 0);
 }
 
@@ -225,7 +168,7 @@ TEST_P(BackendKillTest, AKilledBackendLosesNoCommittedPurchaseAndAppliesNoneTwic
             answered[0] += json::parse(*text)["error"].is_null();
             ++seen;
         }
-        kill(backend.pid, SIGKILL);
+        backend.Signal(SIGKILL);
         EXPECT_EQ(backend.Wait(), 128 + SIGKILL);
         for (int c = 0; c < kClients; ++c) {
             while (auto text = clients[static_cast<size_t>(c)]->Next(500))
