@@ -311,14 +311,21 @@ StoreOutcome Store::SetName(int64_t account, const std::string& name) {
     });
 }
 
+bool Store::FindOwnedRobot(SqlConnection& db, int64_t account, int32_t itemId, std::optional<Good>& robot) {
+    std::vector<SqlRow> rows;
+    if (!Run(db, "finding a robot", "SELECT type_id FROM items WHERE id = $1 AND account_id = $2",
+             {int64_t(itemId), account}, &rows))
+        return false;
+    robot = rows.empty() ? std::nullopt : catalogue_.Find(rows[0].Text(0));
+    if (robot && robot->className != "unit") robot.reset();
+    return true;
+}
+
 StoreOutcome Store::Equip(int64_t account, int32_t itemId) {
     return Transaction([&](SqlConnection& db) {
-        std::vector<SqlRow> rows;
-        if (!Run(db, "finding a robot", "SELECT type_id FROM items WHERE id = $1 AND account_id = $2",
-                 {int64_t(itemId), account}, &rows))
-            return StoreOutcome::Failed;
-        const auto good = rows.empty() ? std::nullopt : catalogue_.Find(rows[0].Text(0));
-        if (!good || good->className != "unit") return StoreOutcome::Missing;
+        std::optional<Good> good;
+        if (!FindOwnedRobot(db, account, itemId, good)) return StoreOutcome::Failed;
+        if (!good) return StoreOutcome::Missing;
         return Run(db, "equipping a robot", "UPDATE accounts SET active_unit = $2 WHERE id = $1",
                    {account, int64_t(itemId)})
                    ? StoreOutcome::Ok
@@ -328,16 +335,13 @@ StoreOutcome Store::Equip(int64_t account, int32_t itemId) {
 
 StoreOutcome Store::SetSkin(int64_t account, int32_t itemId, int32_t skin) {
     return Transaction([&](SqlConnection& db) {
-        std::vector<SqlRow> rows;
-        if (!Run(db, "finding a robot", "SELECT type_id FROM items WHERE id = $1 AND account_id = $2",
-                 {int64_t(itemId), account}, &rows))
-            return StoreOutcome::Failed;
-        const auto good = rows.empty() ? std::nullopt : catalogue_.Find(rows[0].Text(0));
-        if (!good || good->className != "unit") return StoreOutcome::Missing;
+        std::optional<Good> good;
+        if (!FindOwnedRobot(db, account, itemId, good)) return StoreOutcome::Failed;
+        if (!good) return StoreOutcome::Missing;
         if (skin != 0) {
             const auto skinGood = catalogue_.FindSkin(good->typeId, skin);
             if (!skinGood) return StoreOutcome::Missing;
-            rows.clear();
+            std::vector<SqlRow> rows;
             if (!Run(db, "finding a skin", "SELECT id FROM items WHERE account_id = $1 AND type_id = $2",
                      {account, skinGood->typeId}, &rows))
                 return StoreOutcome::Failed;

@@ -89,6 +89,9 @@ private:
     bool Run(SqlConnection& db, const char* what, std::string_view sql, const std::vector<SqlValue>& params,
              std::vector<SqlRow>* rows = nullptr, SqlStatus* status = nullptr);
     PlayerItemData MakeItem(const SqlRow& row) const;  // id, type_id, variation
+    // The catalogue entry of `account`'s robot `itemId` into `robot` (none when the item is not one of
+    // its robots); false when the query failed.
+    bool FindOwnedRobot(SqlConnection& db, int64_t account, int32_t itemId, std::optional<Good>& robot);
 
     const Catalogue& catalogue_;
     std::vector<std::unique_ptr<SqlConnection>> connections_;
