@@ -63,6 +63,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w->window_), &display);
     w->windowed_ = {display.x + (display.w - options.width) / 2, display.y + (display.h - options.height) / 2,
                     options.width, options.height};
+    w->unmanaged_ = x11::Unmanaged(w->window_);
     w->RefreshSize();
     return w;
 }
@@ -104,8 +105,8 @@ void Window::ToggleFullscreen() {
     // SDL leaves the switch to a window manager; without one (a bare X server) the window would keep
     // its size while SDL takes it for switched, so it is moved and sized here.
     SDL_Rect display{};
-    if (x11::Unmanaged(window_) &&
-        (!want || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0))
+    unmanaged_ = x11::Unmanaged(window_);
+    if (unmanaged_ && (!want || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0))
         x11::Place(window_, want ? display : windowed_);
     fullscreen_ = want;
     RefreshSize();
@@ -114,8 +115,9 @@ void Window::ToggleFullscreen() {
 void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
 
 void Window::RefreshSize() {
-    // SDL's size on X11 is the one it asked for, which the server may not have granted.
-    if (!x11::ServerSize(window_, drawableWidth_, drawableHeight_))
+    // Without a window manager SDL's size on X11 is the one it asked for, which the server may not have
+    // granted; a manager's configure events keep SDL's size true, and the server is not asked every frame.
+    if (!unmanaged_ || !x11::ServerSize(window_, drawableWidth_, drawableHeight_))
         SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
     if (Engine::currentOrNull()) Screen::SetSize(drawableWidth_, drawableHeight_);
 }

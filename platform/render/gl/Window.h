@@ -38,7 +38,7 @@ public:
     int drawableHeight() const { return drawableHeight_; }
 
     void SwapBuffers();
-    // Reads the drawable size again, from the display server where SDL's may be stale, and sets Screen
+    // Reads the drawable size again, from the X server where SDL's may be stale, and sets Screen
     // to it; the renderer calls it every frame, so that a resize whose event went elsewhere, or one that
     // never came as an event, still reaches the layout.
     void RefreshSize();
@@ -51,5 +51,6 @@ private:
     int drawableWidth_ = 0, drawableHeight_ = 0;
     SDL_Rect windowed_{};  // where the window was before full screen, in screen points
     bool fullscreen_ = false;
+    bool unmanaged_ = false;  // an X11 window with no window manager (looked at on opening and each switch)
     bool quitRequested_ = false;
 };
