@@ -14,6 +14,9 @@ class KeyValueStore {
 public:
     // Opens (or creates) the store; null, with one error line naming the file, when it cannot.
     static std::unique_ptr<KeyValueStore> Open(const std::filesystem::path& file);
+    // The device's own store in the application's data folder, opened on first use; when that file
+    // cannot be opened, a store in memory (one line says so), so that the game runs on.
+    static KeyValueStore& Local();
     ~KeyValueStore();
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
