@@ -1,6 +1,7 @@
 #pragma once
 // The modal layer: a dimming backdrop over the main canvas and the lobby's small windows on it, each
-// made from its template under `spawnPoitModalWindow`. Destroying the layer closes every window on it.
+// made from its template under `spawnPoitModalWindow`. The backdrop takes every pointer, so nothing
+// behind the windows can be pressed. Destroying the layer closes every window on it.
 #include "backend/Rpc.h"
 #include "platform/core/Singleton.h"
 #include "platform/core/Template.h"
@@ -53,9 +54,21 @@ public:
     void ActivateSubstrate();
     void DiactivateSubstrate();
 
+    // Builds the layer (backdrop and window parent) under `root` with the templates of the windows this
+    // folder owns (message, server error); the composition adds the templates of the other kinds.
+    static ModalWindowController* Build(GameObject& root);
+    // The open layer, created through SceneController when there is none (only the main-menu scene
+    // has one); null elsewhere.
+    static ModalWindowController* Layer();
+    // Ends the dialog: destroys the layer through SceneController, so that the turntable is switched
+    // as the screens behind it need.
+    static void CloseLayer();
+
 protected:
-    void Start() override;
+    void Awake() override;
 
 private:
-    GameObject* OpenWindow(const Template& window);
+    // The window made from `window`, shown at the window parent's origin; null, with one line naming
+    // `kind`, when that kind has no template yet.
+    GameObject* OpenWindow(const Template& window, const char* kind);
 };
