@@ -5,16 +5,12 @@
 #include "battle/net/ClientThing.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
+#include "profile/GP.h"
 
 namespace GamePlay {
 
 namespace {
 IGameFinishSender* registeredSender = nullptr;
-const SettingKey kClientPassSetting{"backend.client_pass"};
-// The client pass the game ships with; a deployment gives its own through the setting.
-constexpr std::string_view kDefaultClientPass = "47193";
-constexpr int32_t kProtocolVersion = 1;
 }  // namespace
 
 void RegisterGameFinishSender(IGameFinishSender* sender) { registeredSender = sender; }
@@ -36,8 +32,8 @@ ServerWebSocket* BackendGameFinishSender::connection() const {
 void BackendGameFinishSender::SignIn() {
     using namespace Zentrak::Assets::Projects::UI::Scripts::Rpc;
     AuthLocalRequest request{.device_id = deviceId_,
-                             .pass = Settings::GetString(kClientPassSetting.name, kDefaultClientPass),
-                             .client_info = AuthCommonResponse{.protocol_version = kProtocolVersion,
+                             .pass = GP::pass(),
+                             .client_info = AuthCommonResponse{.protocol_version = GP::protocolVersion,
                                                                .locale = "English",
                                                                .ar_compatible = false,
                                                                .device_os = "Android"}};

@@ -12,7 +12,7 @@ constexpr const char* kDeviceIdFile = "device_id";
 const SettingKey kDataFolderSetting{"storage.dir"};
 }  // namespace
 
-std::filesystem::path Device::DataPath() {
+std::filesystem::path Device::DataPath(std::error_code& error) {
     std::filesystem::path dir = Settings::GetString(kDataFolderSetting.name, "");
     if (dir.empty()) {
         if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -22,8 +22,14 @@ std::filesystem::path Device::DataPath() {
         else
             dir = std::filesystem::temp_directory_path() / "brasmoria";
     }
+    error.clear();
+    std::filesystem::create_directories(dir, error);
+    return dir;
+}
+
+std::filesystem::path Device::DataPath() {
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    std::filesystem::path dir = DataPath(ec);
     if (ec) Debug::LogError("{}: the data folder cannot be created: {}", dir.string(), ec.message());
     return dir;
 }

@@ -1,5 +1,7 @@
 #include "KeyValueStore.h"
 
+#include "Device.h"
+
 #include "platform/core/Log.h"
 
 #include <sqlite3.h>
@@ -28,25 +30,65 @@ private:
 
 }  // namespace
 
-std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+std::unique_ptr<KeyValueStore> KeyValueStore::OpenNamed(const std::string& name, std::filesystem::path file,
+                                                        std::string& problem) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(file.string().c_str(), &db) != SQLITE_OK) {
-        Debug::LogError("{}: the key/value store cannot be opened: {}", file.string(),
-                        db ? sqlite3_errmsg(db) : "out of memory");
+    if (sqlite3_open(name.c_str(), &db) != SQLITE_OK) {
+        problem = std::string("the key/value store cannot be opened: ") +
+                  (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return nullptr;
     }
-    std::unique_ptr<KeyValueStore> store(new KeyValueStore(db, file));
+    std::unique_ptr<KeyValueStore> store(new KeyValueStore(db, std::move(file)));
     if (!store->Exec("PRAGMA journal_mode=WAL") ||
         !store->Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, "
                      "ivalue INTEGER, rvalue REAL, tvalue TEXT)")) {
-        Debug::LogError("{}: is not a key/value store: {}", file.string(), sqlite3_errmsg(db));
+        // A file of something else is not ours to use; any other refusal is the disk's or the folder's.
+        problem = sqlite3_errcode(db) == SQLITE_NOTADB ? "is not a key/value store: " : "cannot be used: ";
+        problem += sqlite3_errmsg(db);
         return nullptr;
     }
     return store;
 }
+
+std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    std::string problem;
+    auto store = OpenNamed(file.string(), file, problem);
+    if (!store) Debug::LogError("{}: {}", file.string(), problem);
+    return store;
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::OpenInMemory() {
+    std::string problem;
+    auto store = OpenNamed(":memory:", ":memory:", problem);
+    if (!store) Debug::LogError("the key/value store in memory: {}", problem);
+    return store;
+}
+
+namespace {
+std::unique_ptr<KeyValueStore> g_local;
+}  // namespace
+
+KeyValueStore& KeyValueStore::Local() {
+    if (g_local) return *g_local;
+    std::error_code ec;
+    const std::filesystem::path file = Device::DataPath(ec) / kLocalFileName;
+    std::string problem;
+    if (ec)
+        problem = "the data folder cannot be made: " + ec.message();
+    else
+        g_local = OpenNamed(file.string(), file, problem);
+    if (!g_local) {
+        Debug::LogError("{}: {}; this run keeps its settings and profile in memory only", file.string(),
+                        problem);
+        g_local = OpenInMemory();
+    }
+    return *g_local;
+}
+
+void KeyValueStore::ResetLocal() { g_local.reset(); }
 
 KeyValueStore::KeyValueStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
 

@@ -2,6 +2,7 @@
 // The device's persistent key/value store: ints, floats and texts by key, in one SQLite file. Writes
 // collect in an open transaction and reach the disk with Save; a crash before Save loses the unsaved
 // writes, never the file. Keys and values go to SQLite only as bound parameters.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,9 +15,15 @@ class KeyValueStore {
 public:
     // Opens (or creates) the store; null, with one error line naming the file, when it cannot.
     static std::unique_ptr<KeyValueStore> Open(const std::filesystem::path& file);
-    // The device's own store in the application's data folder, opened on first use; when that file
-    // cannot be opened, a store in memory (one line says so), so that the game runs on.
+    // A store that lives in memory only, for as long as the object.
+    static std::unique_ptr<KeyValueStore> OpenInMemory();
+    // The device's own store, Device::DataPath()/prefs.db, opened on first use; when the folder cannot
+    // be made or the file cannot be opened, a store in memory (one line says so), so the game runs on.
     static KeyValueStore& Local();
+    // Closes the device's store (unsaved writes are dropped); the next Local() opens it again in the
+    // data folder of that moment. For tests that move "storage.dir".
+    static void ResetLocal();
+    static constexpr std::string_view kLocalFileName = "prefs.db";
     ~KeyValueStore();
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
@@ -50,6 +57,9 @@ private:
     };
 
     KeyValueStore(sqlite3* db, std::filesystem::path file);
+    // Opens `name` (a file, or ":memory:"); null and `problem` set when it cannot.
+    static std::unique_ptr<KeyValueStore> OpenNamed(const std::string& name, std::filesystem::path file,
+                                                    std::string& problem);
     std::optional<Value> Read(std::string_view key);
     void Write(std::string_view key, const Value& value);
     bool Exec(const char* sql);
