@@ -137,6 +137,7 @@ void MainController::WebSocketDisconnected() {
     connectionFailed.Invoke();
     const Scene* active = SceneManager::GetActiveScene();
     if (!active || active->name() != GP::nameMainMenuScene) return;
+    Debug::Log("MainController: the backend connection is lost; the disconnection window opens");
     SceneController::inst()->InitiateModalWindowController();
     if (ModalWindowController* modal = ModalWindowController::registered())
         modal->OpenDisconnectedModalWindow();

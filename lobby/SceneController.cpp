@@ -45,7 +45,7 @@ void SceneController::LoadNow(std::string_view sceneName) {
 }
 
 Routine SceneController::CheckSceneWhenLoaded(std::string sceneName) {
-    co_await WaitUntil([sceneName] { return ActiveSceneIs(sceneName); });
+    while (!ActiveSceneIs(sceneName)) co_await NextFrame{};
     CheckScene();
 }
 
@@ -91,7 +91,7 @@ Routine SceneController::LoadingScene(std::string sceneName) {
     parentUI = nullptr;
     // Loading single unloads the active scene in the same step.
     const AsyncOperation load = SceneManager::LoadSceneAsync(sceneName);
-    co_await WaitUntil([load] { return load.isDone(); });
+    while (!load.isDone()) co_await NextFrame{};
     CheckScene();
 }
 
