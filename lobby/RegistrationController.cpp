@@ -208,7 +208,10 @@ void RegistrationController::RequestSetName() {
 }
 
 void RegistrationController::RefuseName() {
-    StartCoroutine(AttentionPulse());
+    // A new pulse replaces a running one and starts from the hint's own size, not from a grown one.
+    if (pulse_.running()) StopCoroutine(pulse_);
+    if (descriptionWindow && pulsing_) descriptionWindow->transform()->SetLocalScale(restScale_);
+    pulse_ = StartCoroutine(AttentionPulse());
     if (setNameBtn) setNameBtn->interactable = true;
 }
 
@@ -216,13 +219,15 @@ Routine RegistrationController::AttentionPulse() {
     ++pulses_;
     if (!descriptionWindow) co_return;
     Transform* hint = descriptionWindow->transform();
-    const Vector3 size = hint->localScale();
+    restScale_ = hint->localScale();
+    pulsing_ = true;
     for (int frame = 1; frame <= kPulseFrames; ++frame) {
         const float grown = 1 + kPulseGrowth * static_cast<float>(frame) / kPulseFrames;
-        hint->SetLocalScale(size * grown);
+        hint->SetLocalScale(restScale_ * grown);
         co_await NextFrame{};
     }
-    hint->SetLocalScale(size);
+    hint->SetLocalScale(restScale_);
+    pulsing_ = false;
 }
 
 void RegistrationController::ChangeScene() {

@@ -5,6 +5,7 @@
 // "user.setname", offline it is kept on the device. A refused name pulses the hint and frees the button.
 #include "platform/core/Routine.h"
 #include "platform/core/SceneSingleton.h"
+#include "platform/math/Vector.h"
 
 #include <string>
 #include <string_view>
@@ -59,4 +60,7 @@ private:
     void RefuseName();
     Routine AttentionPulse();
     int pulses_ = 0;
+    Coroutine pulse_;
+    Vector3 restScale_;
+    bool pulsing_ = false;
 };
