@@ -207,4 +207,20 @@ TEST_F(LobbyStartupTest, ABackendLostInTheMainMenuOpensTheDisconnectionWindowAnd
     EXPECT_EQ(Count(out, kNameEntry), 0) << out;
 }
 
+TEST_F(LobbyStartupTest, FromTheNameEntryThroughASinglePlayerBattleBackToTheMainMenu) {
+    StartBackend();
+    // The battle's robot plays itself; the result panel's button leads back through the transit scene.
+    const std::string out = Lobby({"--scene", "0_Registration", "--autopilot", "--name", "Road1", "--press",
+                                   "BattleButton", "--press", "MenuButton"},
+                                  190, 40);
+    EXPECT_EQ(Count(out, kMainMenu), 2) << out;
+    EXPECT_NE(out.find("lobby: pressing MenuButton"), std::string::npos) << out;
+    const auto match = out.find("\"method\":\"match.request\"");
+    const auto finish = out.find("\"method\":\"game.finish\"");
+    ASSERT_NE(match, std::string::npos) << out;
+    ASSERT_NE(finish, std::string::npos) << out;
+    EXPECT_LT(match, finish);
+    EXPECT_EQ(Count(out, "\"method\":\"game.finish\""), 1) << out;
+}
+
 }  // namespace
