@@ -20,6 +20,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiBuild.h"
 #include "profile/GP.h"
+#include "profile/GlobalStrings.h"
+#include "profile/PlayerInfoManager.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -129,16 +131,21 @@ void TopPanelController::Start() {
         if (text) text->text = "-";
     if (raitingBtn) raitingBtn->onClick += Delegate<void()>(this, &TopPanelController::OpenRaiting);
     if (valuta1Btn)
-        valuta1Btn->onClick += Delegate<void()>(this, [this] { OpenCurrencyDescription(currencyPartsDes); });
+        valuta1Btn->onClick +=
+            Delegate<void()>(this, [this] { OpenCurrencyDescription(GlobalStrings::currencyPartsDes); });
     if (valuta2Btn)
-        valuta2Btn->onClick += Delegate<void()>(this, [this] { OpenCurrencyDescription(currencyNanoDes); });
+        valuta2Btn->onClick +=
+            Delegate<void()>(this, [this] { OpenCurrencyDescription(GlobalStrings::currencyNanoDes); });
     if (valuta3Btn)
-        valuta3Btn->onClick += Delegate<void()>(this, [this] { OpenCurrencyDescription(currencyPlasmaDes); });
+        valuta3Btn->onClick +=
+            Delegate<void()>(this, [this] { OpenCurrencyDescription(GlobalStrings::currencyPlasmaDes); });
+    PlayerInfoManager::valutaChanged += Delegate<void()>(this, &TopPanelController::SetValuta);
     if (panelAnimation) panelAnimation->SetTrigger("PanelRise");
     StartMainMenuAction();
 }
 
 void TopPanelController::OnDestroyInstance() {
+    PlayerInfoManager::valutaChanged -= Delegate<void()>(this, &TopPanelController::SetValuta);
     if (MainController* main = MainController::registered()) {
         main->connectionSuccesfull -= Delegate<void()>(this, &TopPanelController::StartMainMenuAction);
         main->connectionFailed -= Delegate<void()>(this, &TopPanelController::StartMainMenuAction);
@@ -190,13 +197,13 @@ void TopPanelController::SetActiveRobot() {
 
 void TopPanelController::SetValuta() {
     KeyValueStore& store = KeyValueStore::Local();
-    if (!store.HasKey(GP::playerInfo)) {
+    if (!store.HasKey(GP::playerInfo) || store.GetString(GP::playerInfo).empty()) {
         Debug::Log("Method: 'SetValuta', Message: 'playerDataJson is null'");
         return;
     }
     PlayerInfoData info;
     std::string error;
-    if (!RecordJson::ReadText(store.GetString(GP::playerInfo), info, error)) {
+    if (!RecordJson::ReadText(store.GetString(GP::playerInfo), info, error, RecordJson::Form::Storage)) {
         Debug::LogError("Method: 'SetValuta', Message: 'playerInfo cannot be read - {}'", error);
         return;
     }
