@@ -24,10 +24,14 @@ constexpr int kDragAreaOrder = -100;
 // The full-screen area that stands for the model's collider: what is pressed where no screen graphic
 // is goes to the turntable.
 class TurntableDragArea : public Component,
+                          public IPointerDownHandler,
                           public IDragHandler,
                           public IPointerUpHandler,
                           public IScrollHandler {
 public:
+    // Taking the press keeps the release for this area: a drag taken by an object that did not take
+    // the press would end the press at once.
+    void OnPointerDown(PointerEventData&) override {}
     void OnDrag(PointerEventData& data) override {
         if (RotationManager* turntable = RotationManager::Instance()) turntable->OnDrag(data);
     }
