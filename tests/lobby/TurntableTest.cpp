@@ -93,7 +93,8 @@ TEST_F(TurntableTest, APinchZoomsOnlyStrictlyInsideTheRange) {
         turntable->transform()->SetPosition(at);
         touches.touches = {{1, {500, 360}, TouchPhase::Began}, {2, {700, 360}, TouchPhase::Began}};
         engine.RunFrame();
-        touches.touches = {{1, {500 - c.spread, 360}, TouchPhase::Moved}, {2, {700 + c.spread, 360}, TouchPhase::Moved}};
+        touches.touches = {{1, {500 - c.spread, 360}, TouchPhase::Moved},
+                           {2, {700 + c.spread, 360}, TouchPhase::Moved}};
         engine.RunFrame();
         EXPECT_NEAR(Z(), c.expectZ, 1e-4f);
         EXPECT_TRUE(turntable->touchCounter);
@@ -173,14 +174,17 @@ protected:
         info.player_items = std::move(items);
         store_->clientInfoData = info;
     }
-    std::vector<GameObject*> Shown() { return GameObject::FindGameObjectsWithTag(MachinesSpawnerController::kSceneRobotTag); }
+    std::vector<GameObject*> Shown() {
+        return GameObject::FindGameObjectsWithTag(MachinesSpawnerController::kSceneRobotTag);
+    }
 
     static inline bool loaded = false;
     PlayerInfoManager* store_ = nullptr;
 };
 
 TEST_F(RobotOnTurntableTest, ShowsTheActiveRobotWithItsSkinAndOnlyItsLook) {
-    Profile(7, {{._id = 3, .item_type_s = "UNIT_1"}, {._id = 7, .item_type_s = "UNIT_2", .active_variation = 3}});
+    Profile(
+        7, {{._id = 3, .item_type_s = "UNIT_1"}, {._id = 7, .item_type_s = "UNIT_2", .active_variation = 3}});
     MachinesSpawnerController* spawner = MachinesSpawnerController::inst();
     spawner->SearchAndDisplayCurrentRobot();
     engine.RunFrame();
