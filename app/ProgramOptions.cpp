@@ -1,6 +1,7 @@
 #include "ProgramOptions.h"
 
 #include "platform/net/Address.h"
+#include "profile/GP.h"
 #include "profile/PlayerInfoManager.h"
 
 #include <netdb.h>
@@ -83,6 +84,12 @@ void ApplyBattleChoice(const ProgramOptions& options, PlayerInfoManager& profile
     profile.gameStartedEventData = started;
 }
 
+std::string StartScene(const ProgramOptions& options) {
+    if (!options.scene.empty()) return options.scene;
+    const bool battleAsked = options.arena || options.robot || options.autopilot || options.multiplayer;
+    return std::string(battleAsked ? GP::nameGame : GP::nameRegistrationScene);
+}
+
 std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& out) {
     CLI::App cli{"Brasmoria: robot battles in 3D and AR, alone against bots or online in teams."};
     cli.set_version_flag("--version", "brasmoria 0.1.0");
@@ -112,7 +119,14 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
             }
             return "must be a positive number or max, not '" + v + "'";
         });
-    cli.add_option("--scene", out.scene, "Scene to start in")->capture_default_str();
+    cli.add_option("--scene", out.scene,
+                   "Scene to start in (default: 0_Registration, the lobby; 2_GameSceneMain when --arena, "
+                   "--robot, --autopilot or --multiplayer is given)");
+    cli.add_option("--name", out.name,
+                   "Lobby: the name typed into the registration screen when it asks for one");
+    cli.add_option("--press", out.press,
+                   "Lobby: a main-menu button to press by its name (e.g. BattleButton) once the menu is "
+                   "ready; may be repeated");
     cli.add_option("--content", out.contentDir, "Content directory (battlefields, robots)")
         ->check(CLI::ExistingDirectory)
         ->capture_default_str();

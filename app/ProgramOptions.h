@@ -13,7 +13,7 @@ struct ProgramOptions {
     std::optional<double> seconds;  // game time to run
     std::optional<int64_t> frames;  // frames to run
     double speed = 0;               // headless pacing: virtual seconds per wall second; 0 = back to back
-    std::string scene;
+    std::string scene;  // empty: the lobby's first scene, or the battle scene when a battle flag is given
     LogLevel logLevel = LogLevel::Info;
     std::string contentDir;
     std::string configFile;             // "key = value" settings
@@ -34,7 +34,15 @@ struct ProgramOptions {
     std::string relayIp;  // numeric (an IPv4 address in its IPv4-mapped IPv6 form); empty: no --relay
     int relayPort = 0;
     int32_t relayToken = 0;  // the room ticket; never logged
+    // Lobby input for runs without a player: the name typed into the registration screen's name entry,
+    // and main-menu buttons pressed by their object's name, one after another.
+    std::optional<std::string> name;
+    std::vector<std::string> press;
 };
+
+// The scene a run starts in: --scene, else the battle scene when a battle flag (--arena, --robot,
+// --autopilot, --multiplayer) asks for a battle, else the registration scene.
+std::string StartScene(const ProgramOptions& options);
 
 // Parses argv into `out`, which comes in with the defaults. Returns the exit status to leave with when the
 // program should not run (0 after --help, 2 after one line naming a bad flag or value), or nothing to go on.

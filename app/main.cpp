@@ -1,6 +1,9 @@
 // brasmoria: the game client. With a display it plays in a window; --headless runs the same logic on a
 // virtual clock with no window and no sound, for simulations, tests and benchmarks.
 #include "Composition.h"
+#include "Lobby.h"
+#include "LobbyBattleReport.h"
+#include "LobbyDriver.h"
 #include "ProgramOptions.h"
 #include "RobotTrace.h"
 #include "battle/content/ArenaContent.h"
@@ -10,6 +13,7 @@
 #include "battle/match/BattleScene.h"
 #include "battle/match/GamePlayConstants.h"
 #include "battle/score/RequestGameFinish.h"
+#include "lobby/SceneController.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Settings.h"
@@ -17,6 +21,7 @@
 #include "platform/render/gl/RenderSystem.h"
 #include "platform/render/gl/Window.h"
 #include "platform/storage/Device.h"
+#include "profile/GP.h"
 #include "profile/PlayerInfoManager.h"
 
 #include <algorithm>
@@ -27,8 +32,6 @@
 
 namespace {
 
-// Until the lobby exists the game starts straight into a single-player battle.
-constexpr const char* kStartScene = "2_GameSceneMain";
 constexpr const char* kPlayerRobotPrefix = "UNIT_";
 // Game seconds a battle may run past its clock before the program gives up waiting for the result.
 constexpr double kResultGrace = 60;
@@ -127,12 +130,18 @@ void PrintResult(const GamePlay::MultyplayerScorePanel& panel) {
 
 int main(int argc, char** argv) {
     ProgramOptions options;
-    options.scene = kStartScene;
     options.contentDir = GamePlay::DefaultContentDirectory().string();
     if (auto status = ParseProgramOptions(argc, argv, options)) return *status;
     Debug::SetLevel(options.logLevel);
     if (!ApplySettings(options)) return 2;
     if (!Game::Load(options.contentDir)) return 1;
+    Game::RegisterLobby();
+    options.scene = StartScene(options);
+    // A run that starts in the battle scene is a battle of its own, as the battle flags describe it; the
+    // lobby's runs read the device's profile and leave a battle back to the main menu.
+    const bool lobby = options.scene != GamePlay::BattleScene::kSceneName &&
+                       !options.scene.starts_with(GamePlay::ArenaContent::kSceneStem);
+    if (lobby) PlayerInfoManager::dataFolder = options.contentDir;
 
     if (!SceneManager::HasScene(options.scene)) {
         std::fprintf(stderr, "brasmoria: unknown scene '%s' (scenes: %s)\n", options.scene.c_str(),
@@ -156,6 +165,7 @@ int main(int argc, char** argv) {
     Game::RobotTrace trace;  // before the engine, which keeps a pointer to it until its end
     // Also before the engine: the battle's report may still use it while the engine ends the scene.
     std::unique_ptr<GamePlay::BackendGameFinishSender> finishSender;
+    Game::LobbyBattleReport lobbyReport;
     Engine engine(std::move(clock));
     // Declared after the engine: they go before it, the renderer before the window that holds its context.
     std::unique_ptr<Window> window;
@@ -182,9 +192,14 @@ int main(int argc, char** argv) {
         audio.openDevice = !options.mute;
         engine.Service<AudioSystem>().Start(audio);
     }
-    // Until the lobby exists, leaving the battle (its back button, the result panel's button) ends the
-    // program.
-    GamePlay::ButtonUsageManager::OpenMainMenu = [&engine] { engine.Quit(); };
+    // Leaving a battle (its back button, the result panel's button) goes back to the main menu when the
+    // battle came from the lobby, and ends a battle run.
+    if (lobby)
+        GamePlay::ButtonUsageManager::OpenMainMenu = [] {
+            SceneController::inst()->OpenMainMenuFromGameScene();
+        };
+    else
+        GamePlay::ButtonUsageManager::OpenMainMenu = [&engine] { engine.Quit(); };
     auto running = [&] { return !engine.quitRequested() && !(window && window->quitRequested()); };
     const uint64_t seed = options.seed.value_or(std::random_device{}());
     Random::InitState(seed);
@@ -201,9 +216,16 @@ int main(int argc, char** argv) {
     }
 
     if (!engine.LoadSceneNow(options.scene)) return 1;
+    if (lobby) {
+        // The lobby's own controllers make the backend connection; battles report over it.
+        GamePlay::RegisterGameFinishSender(&lobbyReport);
+        LobbyDriver* driver = LobbyDriver::inst();
+        driver->name = options.name;
+        driver->presses.assign(options.press.begin(), options.press.end());
+    }
     // Made after the scene so that it persists across scenes; without --backend nothing connects.
     ServerWebSocket* backend = nullptr;
-    if (options.backend) {
+    if (options.backend && !lobby) {
         backend = ServerWebSocket::inst();
         finishSender =
             std::make_unique<GamePlay::BackendGameFinishSender>(*backend, Device::DeviceUniqueIdentifier());
@@ -249,6 +271,7 @@ int main(int argc, char** argv) {
         engine.RemoveSystem(render.get());
         render.reset();
     }
+    if (lobby) backend = ServerWebSocket::registered();
     if (backend) AwaitBackendReplies(*backend);
     Debug::Log("frames: {}, game time: {:.2f} s, state hash: {:016x}", engine.frameCount(),
                static_cast<double>(engine.timeNs()) / Engine::kNanos, engine.StateHash());

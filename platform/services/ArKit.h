@@ -4,6 +4,15 @@
 // of the AR camera (enabled = the kit tracks the device camera) and the image-target marker.
 #include "platform/core/Component.h"
 
+// Which tracking the kit uses on this device: camera-only tracking cannot hold a battlefield on a floor.
+enum class ArTrackingMode { CameraOnly, Positional };
+
+struct ArKit {
+    // Setting "ar.tracking": "positional" makes the kit track as a phone with motion sensors does; a
+    // desktop's kit is camera-only otherwise.
+    static ArTrackingMode TrackingMode();
+};
+
 // The kit's behaviour on the AR camera: while enabled and active, the camera follows the tracked device.
 class ArCameraBehaviour : public Component {
 public:
