@@ -140,6 +140,11 @@ void TopPanelController::Start() {
         valuta3Btn->onClick +=
             Delegate<void()>(this, [this] { OpenCurrencyDescription(GlobalStrings::currencyPlasmaDes); });
     PlayerInfoManager::valutaChanged += Delegate<void()>(this, &TopPanelController::SetValuta);
+    // The indicator follows every later change of the status too: a lost backend, one that came back.
+    MainController* main = MainController::inst();
+    const Delegate<void()> follow(this, &TopPanelController::FollowConnectStatus);
+    main->connectionSuccesfull += follow;
+    main->connectionFailed += follow;
     if (panelAnimation) panelAnimation->SetTrigger("PanelRise");
     StartMainMenuAction();
 }
@@ -151,6 +156,8 @@ void TopPanelController::OnDestroyInstance() {
         main->connectionFailed -= Delegate<void()>(this, &TopPanelController::StartMainMenuAction);
         main->machinesSpawnerControllerInstantiate -=
             Delegate<void()>(this, &TopPanelController::SetActiveRobot);
+        main->connectionSuccesfull -= Delegate<void()>(this, &TopPanelController::FollowConnectStatus);
+        main->connectionFailed -= Delegate<void()>(this, &TopPanelController::FollowConnectStatus);
     }
 }
 
@@ -264,6 +271,11 @@ void TopPanelController::OpenFriends() {
 
 void TopPanelController::SetConnectStatus(bool status) {
     if (connectStatus) connectStatus->color = status ? Color{0, 1, 0, 1} : Color{1, 0, 0, 1};
+}
+
+void TopPanelController::FollowConnectStatus() {
+    MainController* main = MainController::inst();
+    SetConnectStatus(main->online && !main->offline);
 }
 
 void TopPanelController::Connect() { SetConnectStatus(true); }

@@ -67,6 +67,7 @@ protected:
 private:
     Routine Count(Text* text, int from, int to);
     void SetActiveRobot();
+    void FollowConnectStatus();
     void OpenCurrencyDescription(std::string_view description);
     std::map<Text*, Coroutine> counting_;
 };

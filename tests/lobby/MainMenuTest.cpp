@@ -350,15 +350,26 @@ TEST_F(MainMenuTest, TheStartUpActionFollowsTheConnectionOutcome) {
         panel->StartMainMenuAction();
         EXPECT_EQ(panel->connectStatus->color, c.indicator);
         EXPECT_EQ(panel->valuta1Text->text, c.counters ? "9" : "-");
-        EXPECT_EQ(main->connectionSuccesfull.Count(), c.waits ? 1 : 0);
-        EXPECT_EQ(main->connectionFailed.Count(), c.waits ? 1 : 0);
+        // The indicator's own listener stays; the action's is there only while it waits.
+        EXPECT_EQ(main->connectionSuccesfull.Count(), c.waits ? 2 : 1);
+        EXPECT_EQ(main->connectionFailed.Count(), c.waits ? 2 : 1);
     }
     // The outcome comes: the action runs again and stops waiting.
     main->online = true;
     main->connectionSuccesfull.Invoke();
     EXPECT_EQ(panel->connectStatus->color, (Color{0, 1, 0, 1}));
-    EXPECT_EQ(main->connectionSuccesfull.Count(), 0);
-    EXPECT_EQ(main->connectionFailed.Count(), 0);
+    EXPECT_EQ(main->connectionSuccesfull.Count(), 1);
+    EXPECT_EQ(main->connectionFailed.Count(), 1);
+
+    // Later the backend is lost, then comes back: the indicator follows.
+    main->online = false;
+    main->offline = true;
+    main->connectionFailed.Invoke();
+    EXPECT_EQ(panel->connectStatus->color, (Color{1, 0, 0, 1}));
+    main->online = true;
+    main->offline = false;
+    main->connectionSuccesfull.Invoke();
+    EXPECT_EQ(panel->connectStatus->color, (Color{0, 1, 0, 1}));
 }
 
 TEST_F(MainMenuTest, CurrencyButtonsExplainTheirCurrencyAndTheRatingNeedsTheConnection) {
