@@ -2,6 +2,9 @@
 
 #include "MainController.h"
 
+#include "battle/content/Content.h"
+#include "battle/content/RobotTemplates.h"
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -29,6 +32,24 @@ void PutOnLayer(GameObject& object, int layer) {
     object.SetLayer(layer);
     Transform& t = object.transform();
     for (int i = 0; i < t.childCount(); ++i) PutOnLayer(*t.GetChild(i)->gameObject(), layer);
+}
+
+// The battle's effects (dirt, shots, the shield, the vision cone) are parts of the model that its robot
+// class hides until they play; on the turntable nothing plays them.
+void HideEffects(GameObject& robot, std::string_view id) {
+    for (const auto& model : GamePlay::GetLoadedContent().robots) {
+        if (GamePlay::RobotTemplates::TemplateName(GamePlay::RobotTemplateKind::Unit,
+                                                   model->values.robotId) != id)
+            continue;
+        const GamePlay::RobotPartPaths& parts = model->parts;
+        std::vector<std::string> effects{parts.shootEffect, parts.accelerationEffect, parts.immortalEffect,
+                                         parts.visionCone};
+        effects.insert(effects.end(), parts.dirtEffectMeshes.begin(), parts.dirtEffectMeshes.end());
+        for (const std::string& path : effects)
+            if (Transform* part = path.empty() ? nullptr : robot.transform().Find(path))
+                part->gameObject()->SetActive(false);
+        return;
+    }
 }
 
 }  // namespace
@@ -78,6 +99,7 @@ bool MachinesSpawnerController::DisplayRobotModelOnScene(const std::string& id) 
     robot->transform().SetLocalPosition(Vector3::zero());
     robot->transform().SetLocalRotation(Quaternion::identity());
     robot->transform().SetLocalScale(Vector3::one());
+    HideEffects(*robot, id);
     robot->SetTag(std::string(kSceneRobotTag));
     PutOnLayer(*robot, GP::layerClosePlaneNumber);
     robot->SetActive(true);

@@ -36,7 +36,10 @@ ModalWindowController* ModalWindowController::Build(GameObject& root) {
     // The error window draws on a canvas of its own; its template carries it as a child.
     layer->serverErrorModalWindow = Template("ServerErrorModalWindow", [](GameObject& w) {
         RectOf(&w)->Stretch();
-        ServerErrorModalWindow::Show(RpcErrorData{}, &w.transform());
+        ServerErrorModalWindow* window = ServerErrorModalWindow::Show(RpcErrorData{}, &w.transform());
+        // The layer dims the screen already; the window's own backdrop only takes the pointers here.
+        if (Transform* backdrop = window->transform()->Find("Backdrop"))
+            if (auto* image = backdrop->gameObject()->GetComponent<Image>()) image->color = Color{0, 0, 0, 0};
     });
     return layer;
 }

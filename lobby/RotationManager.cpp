@@ -20,14 +20,21 @@ namespace {
 // Below every screen, so that a screen's graphics, the top panel and a modal backdrop take a pointer
 // before the turntable does.
 constexpr int kDragAreaOrder = -100;
+// The battle's robots are several world units long; on the turntable they are shown at this scale so
+// that a whole robot fits between the menu's buttons.
+constexpr float kTurntableScale = 0.42f;
 
 // The full-screen area that stands for the model's collider: what is pressed where no screen graphic
 // is goes to the turntable.
 class TurntableDragArea : public Component,
+                          public IPointerDownHandler,
                           public IDragHandler,
                           public IPointerUpHandler,
                           public IScrollHandler {
 public:
+    // Taking the press keeps the release for this area: a drag taken by an object that did not take
+    // the press would end the press at once.
+    void OnPointerDown(PointerEventData&) override {}
     void OnDrag(PointerEventData& data) override {
         if (RotationManager* turntable = RotationManager::Instance()) turntable->OnDrag(data);
     }
@@ -45,6 +52,7 @@ RotationManager* RotationManager::Build(Transform* parent, Vector3 position) {
     GameObject* turntable = GameObject::Create("Turntable", parent);
     turntable->SetTag(std::string(MachinesSpawnerController::kSpawnTag));
     turntable->transform().SetLocalPosition(position);
+    turntable->transform().SetLocalScale(Vector3::one() * kTurntableScale);
     auto* manager = turntable->AddComponent<RotationManager>();
     Canvas* area = UiBuild::MakeCanvas("TurntableDragArea", parent, kDragAreaOrder);
     GameObject* collider = UiBuild::Fill("ModelCollider", area->transform());

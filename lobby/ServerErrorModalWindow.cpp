@@ -7,6 +7,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiBuild.h"
+#include "profile/GlobalStrings.h"
 #include "profile/SoundController.h"
 
 #include <string>
@@ -56,8 +57,8 @@ ServerErrorModalWindow* ServerErrorModalWindow::Show(const RpcErrorData& error, 
 
 void ServerErrorModalWindow::SetErrorText(const RpcErrorData& error) {
     if (!descriptionText) return;
-    descriptionText->text =
-        std::string(errorMsg) + " \n " + std::string(ErrorDescription::ReturnErrorDescription(error.code));
+    descriptionText->text = std::string(GlobalStrings::errorMsg) + " \n " +
+                            std::string(ErrorDescription::ReturnErrorDescription(error.code));
 }
 
 void ServerErrorModalWindow::Start() {

@@ -1,5 +1,5 @@
 #pragma once
-// The window that tells the player a backend call failed: "ОШИБКА ЗАПРОСА К СЕРВЕРУ:" and the sentence
+// The window that tells the player a backend call failed: GlobalStrings::errorMsg and the sentence
 // ErrorDescription gives for the error's code, over the dimmed screen, with a confirm and a close button
 // that both close it. Shown on its own canvas above everything else.
 #include "backend/Rpc.h"
@@ -15,8 +15,6 @@ class Transform;
 
 class ServerErrorModalWindow : public Component {
 public:
-    // The prefix of the text, the same as GlobalStrings' errorMsg.
-    static constexpr std::string_view errorMsg = "ОШИБКА ЗАПРОСА К СЕРВЕРУ:";
     static constexpr int kSortingOrder = 100;  // above the screens and their panels
 
     Text* descriptionText = nullptr;
@@ -29,7 +27,7 @@ public:
     static ServerErrorModalWindow* Show(
         const Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcErrorData& error, Transform* parent = nullptr);
 
-    // The prefix, a space, a line feed, a space, then the description of the error's code.
+    // GlobalStrings::errorMsg, a space, a line feed, a space, then the description of the error's code.
     void SetErrorText(const Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcErrorData& error);
 
 protected:

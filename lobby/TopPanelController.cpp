@@ -20,6 +20,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiBuild.h"
 #include "profile/GP.h"
+#include "profile/GlobalStrings.h"
+#include "profile/PlayerInfoManager.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -129,21 +131,33 @@ void TopPanelController::Start() {
         if (text) text->text = "-";
     if (raitingBtn) raitingBtn->onClick += Delegate<void()>(this, &TopPanelController::OpenRaiting);
     if (valuta1Btn)
-        valuta1Btn->onClick += Delegate<void()>(this, [this] { OpenCurrencyDescription(currencyPartsDes); });
+        valuta1Btn->onClick +=
+            Delegate<void()>(this, [this] { OpenCurrencyDescription(GlobalStrings::currencyPartsDes); });
     if (valuta2Btn)
-        valuta2Btn->onClick += Delegate<void()>(this, [this] { OpenCurrencyDescription(currencyNanoDes); });
+        valuta2Btn->onClick +=
+            Delegate<void()>(this, [this] { OpenCurrencyDescription(GlobalStrings::currencyNanoDes); });
     if (valuta3Btn)
-        valuta3Btn->onClick += Delegate<void()>(this, [this] { OpenCurrencyDescription(currencyPlasmaDes); });
+        valuta3Btn->onClick +=
+            Delegate<void()>(this, [this] { OpenCurrencyDescription(GlobalStrings::currencyPlasmaDes); });
+    PlayerInfoManager::valutaChanged += Delegate<void()>(this, &TopPanelController::SetValuta);
+    // The indicator follows every later change of the status too: a lost backend, one that came back.
+    MainController* main = MainController::inst();
+    const Delegate<void()> follow(this, &TopPanelController::FollowConnectStatus);
+    main->connectionSuccesfull += follow;
+    main->connectionFailed += follow;
     if (panelAnimation) panelAnimation->SetTrigger("PanelRise");
     StartMainMenuAction();
 }
 
 void TopPanelController::OnDestroyInstance() {
+    PlayerInfoManager::valutaChanged -= Delegate<void()>(this, &TopPanelController::SetValuta);
     if (MainController* main = MainController::registered()) {
         main->connectionSuccesfull -= Delegate<void()>(this, &TopPanelController::StartMainMenuAction);
         main->connectionFailed -= Delegate<void()>(this, &TopPanelController::StartMainMenuAction);
         main->machinesSpawnerControllerInstantiate -=
             Delegate<void()>(this, &TopPanelController::SetActiveRobot);
+        main->connectionSuccesfull -= Delegate<void()>(this, &TopPanelController::FollowConnectStatus);
+        main->connectionFailed -= Delegate<void()>(this, &TopPanelController::FollowConnectStatus);
     }
 }
 
@@ -190,13 +204,13 @@ void TopPanelController::SetActiveRobot() {
 
 void TopPanelController::SetValuta() {
     KeyValueStore& store = KeyValueStore::Local();
-    if (!store.HasKey(GP::playerInfo)) {
+    if (!store.HasKey(GP::playerInfo) || store.GetString(GP::playerInfo).empty()) {
         Debug::Log("Method: 'SetValuta', Message: 'playerDataJson is null'");
         return;
     }
     PlayerInfoData info;
     std::string error;
-    if (!RecordJson::ReadText(store.GetString(GP::playerInfo), info, error)) {
+    if (!RecordJson::ReadText(store.GetString(GP::playerInfo), info, error, RecordJson::Form::Storage)) {
         Debug::LogError("Method: 'SetValuta', Message: 'playerInfo cannot be read - {}'", error);
         return;
     }
@@ -257,6 +271,11 @@ void TopPanelController::OpenFriends() {
 
 void TopPanelController::SetConnectStatus(bool status) {
     if (connectStatus) connectStatus->color = status ? Color{0, 1, 0, 1} : Color{1, 0, 0, 1};
+}
+
+void TopPanelController::FollowConnectStatus() {
+    MainController* main = MainController::inst();
+    SetConnectStatus(main->online && !main->offline);
 }
 
 void TopPanelController::Connect() { SetConnectStatus(true); }

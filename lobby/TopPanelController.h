@@ -17,10 +17,6 @@ class Text;
 
 class TopPanelController : public SceneSingleton<TopPanelController> {
 public:
-    // What the currency buttons explain.
-    static constexpr std::string_view currencyPartsDes = "ПОКУПАЙ НОВЫЕ МАШИНЫ И ОТКРЫВАЙ ПОЛЯ СРАЖЕНИЙ";
-    static constexpr std::string_view currencyNanoDes = "ВОЗРОЖДАЙСЯ МГНОВЕННО, ПЕРЕКРАСЬ МАШИНУ";
-    static constexpr std::string_view currencyPlasmaDes = "ПОЛУЧАЙ ВДВОЕ БОЛЬШЕ ЗАПЧАСТЕЙ И РЕПУТАЦИИ";
     // Said by the rating button until the rating screen exists.
     static constexpr std::string_view kRaitingNotReady =
         "РЕЙТИНГ ИГРОКОВ ПОКА НЕДОСТУПЕН: ОН ПОЯВИТСЯ В СЛЕДУЮЩЕЙ ВЕРСИИ ИГРЫ";
@@ -71,6 +67,7 @@ protected:
 private:
     Routine Count(Text* text, int from, int to);
     void SetActiveRobot();
+    void FollowConnectStatus();
     void OpenCurrencyDescription(std::string_view description);
     std::map<Text*, Coroutine> counting_;
 };

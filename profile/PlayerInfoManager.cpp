@@ -40,7 +40,7 @@ bool ReadStoredOver(KeyValueStore& store, std::string_view key, T& record, std::
     std::string problem;
     const bool read = StoredRecord::ReadOver(text, record, problem);
     if (!problem.empty())
-        Debug::LogError("Stored '{}' is not whole: {}; {}", key, problem,
+        Debug::LogError("Stored '{}' cannot be read in full: {}; {}", key, problem,
                         read ? "the values it still holds are kept" : fallback);
     return read;
 }

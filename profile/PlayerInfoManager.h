@@ -3,6 +3,8 @@
 // lists taken from it, the chosen robot, skin, arena and mode, and the latest matchmaking records.
 // The battle reads it through GameInfo. Parts of the profile are kept in the device's key/value store
 // (every write saved at once) so that the lobby can be shown without a connection.
+#include "GlobalStrings.h"
+
 #include "backend/Records.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Singleton.h"
@@ -41,7 +43,7 @@ public:
     std::optional<BattleParamsData> battleParamsData;
     std::optional<GameStartedEventData> gameStartedEventData;
 
-    std::string activeRobot = "UNIT_0";
+    std::string activeRobot{GlobalUnitName::unit0};
     int32_t activeSkin = 0;
     int32_t activeArena = 0;
     bool arEnable = false;

@@ -45,11 +45,18 @@ public:
         return false;
     }
 
-    // After a failed parse: a number right before the end of the text may itself be cut ("12" of
+    // After a failed parse: a number that runs to the very end of the text may itself be cut ("12" of
     // "1234"), so it goes.
-    void DropCutNumber(size_t textSize) {
-        if (!lastNumber_ || errorAt_ < textSize) return;
-        json& parent = *lastNumberParent_;
+    void DropCutNumber(std::string_view text) {
+        if (!lastNumber_ || errorAt_ < text.size() || text.empty()) return;
+        // The text ends in a number only when its last run of number characters follows a separator
+        // ("...,\"xp\":987"); a run inside a word ("...\"active") is the start of a key.
+        const size_t run = text.find_last_not_of("0123456789.eE+-");
+        if (run == text.size() - 1) return;
+        if (run != std::string_view::npos &&
+            std::string_view(":,[ \t\r\n").find(text[run]) == std::string_view::npos)
+            return;
+        json& parent = *lastNumber_;
         if (parent.is_object())
             parent.erase(lastNumberKey_);
         else if (parent.is_array() && !parent.empty())
@@ -57,6 +64,7 @@ public:
     }
 
     bool started() const { return started_; }
+    std::vector<const json*> open() const { return {stack_.begin(), stack_.end()}; }
     size_t errorAt() const { return errorAt_; }
 
 private:
@@ -80,7 +88,6 @@ private:
         std::string key = key_;
         Place(std::move(value));
         lastNumber_ = number ? parent : nullptr;
-        lastNumberParent_ = parent;
         lastNumberKey_ = std::move(key);
         return true;
     }
@@ -95,14 +102,15 @@ private:
     bool started_ = false;
     size_t errorAt_ = 0;
     json* lastNumber_ = nullptr;  // the container of the last value when that value was a number
-    json* lastNumberParent_ = nullptr;
     std::string lastNumberKey_;
 };
 
 }  // namespace
 
-bool ParseSalvaging(std::string_view text, nlohmann::json& out, std::string& problem) {
+bool ParseSalvaging(std::string_view text, nlohmann::json& out, std::string& problem,
+                    std::vector<const nlohmann::json*>& cut) {
     problem.clear();
+    cut.clear();
     out = nullptr;
     SalvagingBuilder builder(out);
     if (json::sax_parse(text.begin(), text.end(), &builder)) return true;
@@ -110,7 +118,8 @@ bool ParseSalvaging(std::string_view text, nlohmann::json& out, std::string& pro
         problem = "the text is not JSON (error at byte " + std::to_string(builder.errorAt()) + ")";
         return false;
     }
-    builder.DropCutNumber(text.size());
+    builder.DropCutNumber(text);
+    cut = builder.open();
     problem =
         builder.errorAt() >= text.size()
             ? "the text breaks off at byte " + std::to_string(text.size()) + "; what comes before it is read"

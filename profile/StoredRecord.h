@@ -20,13 +20,17 @@ struct IsRecordVectorT : std::false_type {};
 template <RecordJson::Record R>
 struct IsRecordVectorT<std::vector<R>> : std::true_type {};
 
-// Parses as much of `text` as is whole. `problem` says what was wrong (empty when nothing); false when
-// not even the start of a value could be read.
-bool ParseSalvaging(std::string_view text, nlohmann::json& out, std::string& problem);
+// Parses as much of `text` as is whole. `problem` says what was wrong (empty when nothing); `cut` gets
+// the objects and arrays left open where the text broke off. False when not even the start of a value
+// could be read.
+bool ParseSalvaging(std::string_view text, nlohmann::json& out, std::string& problem,
+                    std::vector<const nlohmann::json*>& cut);
 
 class Overlay {
 public:
-    explicit Overlay(std::string_view recordName) : recordName_(recordName) {}
+    // `cut` lists the objects and arrays that the end of a damaged text went through.
+    Overlay(std::string_view recordName, std::vector<const nlohmann::json*> cut)
+        : recordName_(recordName), cut_(std::move(cut)) {}
 
     template <class T>
     void Read(const nlohmann::json& value, T& out) {
@@ -41,13 +45,15 @@ public:
             Read(value, *out);
         } else if constexpr (IsRecordVectorT<T>::value) {
             if (!value.is_array()) return Leaf(value, out);
-            T items;
-            items.reserve(value.size());
-            for (const auto& element : value) {
-                auto& item = items.emplace_back();
-                if (element.is_null()) continue;
-                path_.push_back({{}, {}, items.size() - 1, true});
-                Read(element, item);
+            // A whole list replaces the old one; a list the cut went through is read over the old one
+            // position by position, so the entries after the cut stay.
+            const bool cut = IsCut(value);
+            T items = cut ? out : T{};
+            for (size_t i = 0; i < value.size(); ++i) {
+                if (i == items.size()) items.emplace_back();
+                if (value[i].is_null()) continue;
+                path_.push_back({{}, {}, i, true});
+                Read(value[i], items[i]);
                 path_.pop_back();
             }
             out = std::move(items);
@@ -115,11 +121,18 @@ private:
         }
     }
 
+    bool IsCut(const nlohmann::json& value) const {
+        for (const nlohmann::json* open : cut_)
+            if (open == &value) return true;
+        return false;
+    }
+
     void Note(std::string problem) {
         if (unreadable_++ == 0) first_ = std::move(problem);
     }
 
     std::string_view recordName_;
+    std::vector<const nlohmann::json*> cut_;
     std::vector<Step> path_;
     int unreadable_ = 0;
     int read_ = 0;
@@ -133,11 +146,12 @@ bool ReadOver(std::string_view text, T& record, std::string& problem) {
     problem.clear();
     nlohmann::json value;
     std::string parseProblem;
-    if (!ParseSalvaging(text, value, parseProblem)) {
+    std::vector<const nlohmann::json*> cut;
+    if (!ParseSalvaging(text, value, parseProblem, cut)) {
         problem = parseProblem;
         return false;
     }
-    Overlay overlay(RecordJson::DescriptionOf<T>().name);
+    Overlay overlay(RecordJson::DescriptionOf<T>().name, std::move(cut));
     overlay.ReadTop(value, record);
     problem = parseProblem;
     if (overlay.unreadable() > 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "profile/GlobalStrings.h"
 #include "profile/PlayerInfoManager.h"
 
 namespace GamePlay {
@@ -15,7 +16,7 @@ const BattleParamsData* GameInfo::BattleParams() {
 
 std::string GameInfo::GetPlayerRobotId() {
     PlayerInfoManager* store = InfoManager();
-    if (!store || store->activeRobot.empty()) return "UNIT_0";
+    if (!store || store->activeRobot.empty()) return std::string(GlobalUnitName::unit0);
     return store->activeRobot;
 }
 

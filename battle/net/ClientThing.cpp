@@ -16,6 +16,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Text.h"
+#include "profile/GlobalStrings.h"
 #include "relay_net/MyRelay.h"
 #include "relay_net/RelayClock.h"
 
@@ -32,7 +33,6 @@ namespace {
 constexpr const char* kLostTitle = "НЕТ СВЯЗИ С СЕРВЕРОМ";
 constexpr const char* kLostButton = "ЗАКРЫТЬ";
 constexpr const char* kLostText = "ПРОВЕРЬТЕ ПОДКЛЮЧЕНИЕ К ИНТЕРНЕТУ";
-constexpr const char* kResurrect = "resurrect";
 
 class GameRelayClock final : public RelayClock {
 public:
@@ -593,7 +593,7 @@ void ClientThing::onPlayerExited(MyRelay&, const Player& player) {
 void ClientThing::onNewTransaction(MyRelay&, const Player& player, const std::string& item) {
     Debug::Log("Transaction");
     if (!IsServer) return;
-    if (item != kResurrect) {
+    if (item != GlobalStrings::resurrect) {
         Debug::Log("Unknown item: {}", item);
         return;
     }

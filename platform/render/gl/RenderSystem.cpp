@@ -103,7 +103,9 @@ RenderSystem::~RenderSystem() {
 void RenderSystem::Impl::BuildFonts(float size) {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
-    const ImWchar* ranges = io.Fonts->GetGlyphRangesCyrillic();
+    // Latin, Cyrillic (as ImGui's Cyrillic set) and the close buttons' cross, U+2715.
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2715, 0x2715,
+                                     0x2DE0, 0x2DFF, 0xA640, 0xA69F, 0};
     std::error_code ec;
     font = std::filesystem::exists(kFontRegular, ec)
                ? io.Fonts->AddFontFromFileTTF(kFontRegular, size, nullptr, ranges)

@@ -80,4 +80,54 @@ TEST_F(KeyValueStoreTest, TheDeviceIdIsStableInItsDataFolder) {
     EXPECT_FALSE(Device::SystemLanguage().empty());
 }
 
+TEST_F(KeyValueStoreTest, TheDevicesStoreFollowsTheDataFolderOfEachOpening) {
+    Settings::Set("storage.dir", (dir / "first").string());
+    KeyValueStore::ResetLocal();
+    KeyValueStore::Local().SetString("nickName", "Первый");
+    KeyValueStore::Local().Save();
+    EXPECT_EQ(KeyValueStore::Local().file(), dir / "first" / KeyValueStore::kLocalFileName);
+
+    Settings::Set("storage.dir", (dir / "second").string());
+    KeyValueStore::ResetLocal();
+    EXPECT_FALSE(KeyValueStore::Local().HasKey("nickName"));
+    KeyValueStore::Local().SetString("nickName", "Второй");
+    KeyValueStore::Local().Save();
+
+    Settings::Set("storage.dir", (dir / "first").string());
+    KeyValueStore::ResetLocal();
+    EXPECT_EQ(KeyValueStore::Local().GetString("nickName"), "Первый");
+    KeyValueStore::ResetLocal();
+}
+
+// Where the device's store cannot be, the game still gets one, in memory, and one line says so.
+TEST_F(KeyValueStoreTest, TheDevicesStoreFallsBackToMemoryWithOneLine) {
+    std::filesystem::create_directories(dir / "taken");
+    std::ofstream(dir / "a-file") << "a file where a folder should be";
+    std::filesystem::create_directories(dir / "taken" / KeyValueStore::kLocalFileName);
+    std::filesystem::create_directories(dir / "text");
+    std::ofstream(dir / "text" / KeyValueStore::kLocalFileName)
+        << "a text file, long enough to be read as a header";
+    struct Case {
+        std::filesystem::path folder;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{dir / "a-file" / "data", "the data folder cannot be made"},
+          Case{dir / "taken", "cannot be opened"}, Case{dir / "text", "is not a key/value store"}}) {
+        SCOPED_TRACE(c.folder.string());
+        Settings::Set("storage.dir", c.folder.string());
+        KeyValueStore::ResetLocal();
+        LogCapture log;
+        KeyValueStore& store = KeyValueStore::Local();
+        EXPECT_EQ(log.CountContaining(c.line), 1);
+        EXPECT_EQ(log.CountContaining("in memory only"), 1);
+        EXPECT_EQ(log.Lines().size(), 1u);
+        store.SetInt("checkAr", 1);
+        EXPECT_TRUE(store.Save());
+        EXPECT_EQ(store.GetInt("checkAr"), 1);
+        EXPECT_EQ(&KeyValueStore::Local(), &store);
+    }
+    KeyValueStore::ResetLocal();
+}
+
 }  // namespace
