@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -322,6 +323,50 @@ TEST_F(StartingProfileTest, TheDefaultProfilesCatalogueIsTheBackends) {
     std::vector<std::string> owned;
     for (const PlayerItemData& item : defaults.player_items) owned.push_back(item.item_type_s);
     EXPECT_EQ(starting.at("items").get<std::vector<std::string>>(), owned);
+}
+
+// Stored texts damaged at random (bytes changed, dropped or doubled): never a crash, at most one line
+// for each of the two texts, and always a profile to start on.
+TEST_F(StartingProfileTest, RandomlyDamagedStoredTextsNeverStopTheStart) {
+    ClientInfoData last = defaults;
+    last.player_info = Played();
+    const std::string profileText = RecordJson::ToStorageText(last);
+    const std::string infoText = RecordJson::ToStorageText(Played());
+    std::mt19937 random(16);
+    const std::string noise = "{}[]\",:0123456789.-eE truefalsnul\\\xd0\xff";
+    auto damaged = [&](std::string text) {
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes && !text.empty(); ++i) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+                case 0:
+                    text[at] = noise[random() % noise.size()];
+                    break;
+                case 1:
+                    text.erase(at, 1 + random() % 8);
+                    break;
+                default:
+                    text.insert(at, text.substr(at, 1 + random() % 40));
+                    break;
+            }
+        }
+        return text;
+    };
+    for (int trial = 0; trial < 600; ++trial) {
+        const std::string profile = damaged(profileText);
+        const std::string info = damaged(infoText);
+        SCOPED_TRACE(profile + "\n" + info);
+        Keep(GP::clientInfoData, profile);
+        Keep(GP::playerInfo, info);
+        LogCapture log;
+        auto started = PlayerInfoManager::StartingProfile(SourceContent(), KeyValueStore::Local());
+        EXPECT_LE(log.CountContaining("Stored 'clientInfoData'"), 1);
+        EXPECT_LE(log.CountContaining("Stored 'playerInfo'"), 1);
+        EXPECT_LE(log.Lines().size(), 2u);
+        ASSERT_TRUE(started);
+        EXPECT_GE(started->item_classes.size(), 1u);
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace
