@@ -59,6 +59,8 @@ void PlayerInfoManager::Start() {
 std::optional<ClientInfoData> PlayerInfoManager::StartingProfile(const std::filesystem::path& folder,
                                                                  KeyValueStore& store) {
     std::optional<ClientInfoData> profile;
+    // The application's data files are a plain folder on this desktop, so the default profile is
+    // read as a file, with no web request.
     const std::filesystem::path file = folder / kDefaultProfileFile;
     std::string text;
     std::string error;

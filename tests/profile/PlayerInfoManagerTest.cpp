@@ -3,6 +3,7 @@
 #include "backend/RecordJson.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
 #include "platform/storage/KeyValueStore.h"
 #include "profile/GP.h"
@@ -98,7 +99,10 @@ protected:
 };
 
 TEST_F(PlayerInfoManagerTest, ASignInFillsTheListsAndCopiesAndKeepsTheCataloguesWithoutPrices) {
+    KeyValueStore::Local().SetInt(GP::arStatus, 1);
+    KeyValueStore::Local().Save();
     store->SetClientInfoData(Profile());
+    EXPECT_TRUE(store->arEnable);
     ASSERT_EQ(store->robotsData.size(), 2u);
     EXPECT_EQ(store->robotsData[1].id, "UNIT_1");
     EXPECT_EQ(store->skinsData.size(), 2u);
@@ -246,6 +250,13 @@ TEST_F(PlayerInfoManagerTest, PlayerInfoIsStoredAndRefreshesTheCopies) {
     EXPECT_EQ(store->sparePartCurrency, 9000);
     EXPECT_EQ(store->raiting, 500);
     EXPECT_EQ(shown, 0);  // no main menu: no top panel to tell
+    if (!SceneManager::HasScene(GP::nameMainMenuScene))
+        SceneManager::RegisterScene(std::string(GP::nameMainMenuScene), [] {});
+    ASSERT_TRUE(engine.LoadSceneNow(GP::nameMainMenuScene));
+    PlayerInfoManager::valutaChanged += countShown;
+    store->SetPlayerInfoData(richer);
+    PlayerInfoManager::valutaChanged -= countShown;
+    EXPECT_EQ(shown, 1);
     PlayerInfoData info;
     std::string error;
     ASSERT_TRUE(

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -273,6 +274,99 @@ TEST_F(StartingProfileTest, ADataFolderThatCannotBeWrittenLeavesTheGameOnADefaul
     EXPECT_EQ(store.robotsData.size(), 4u);
     store.SetPlayerInfoData(Played());
     EXPECT_EQ(store.raiting, Played().xp);
+}
+
+// A stored profile cut anywhere still gives the whole catalogue for the lobby: lists the cut went
+// through keep the default's entries after the cut.
+TEST_F(StartingProfileTest, AStoredProfileCutAnywhereStillShowsTheWholeCatalogue) {
+    ClientInfoData last = defaults;
+    last.player_info = Played();
+    const std::string whole = RecordJson::ToStorageText(last);
+    for (size_t cut = 1; cut < whole.size(); cut += 7) {
+        SCOPED_TRACE(cut);
+        Keep(GP::clientInfoData, whole.substr(0, cut));
+        LogCapture log;
+        auto profile = PlayerInfoManager::StartingProfile(SourceContent(), KeyValueStore::Local());
+        EXPECT_EQ(log.CountContaining("Stored 'clientInfoData'"), 1);
+        EXPECT_EQ(log.Lines().size(), 1u);
+        ASSERT_TRUE(profile && profile->player_info);
+        ASSERT_EQ(profile->item_classes.size(), defaults.item_classes.size());
+        for (size_t i = 0; i < defaults.item_classes.size(); ++i) {
+            EXPECT_EQ(profile->item_classes[i].name, defaults.item_classes[i].name);
+            ASSERT_EQ(profile->item_classes[i].types.size(), defaults.item_classes[i].types.size());
+            for (size_t t = 0; t < defaults.item_classes[i].types.size(); ++t)
+                EXPECT_EQ(profile->item_classes[i].types[t].id, defaults.item_classes[i].types[t].id);
+        }
+        EXPECT_TRUE(profile->player_info->xp == Played().xp || profile->player_info->xp == 0);
+        if (HasFailure()) break;
+    }
+}
+
+// The default profile offers what the backend sells, in the backend's order (positions are numbers).
+TEST_F(StartingProfileTest, TheDefaultProfilesCatalogueIsTheBackends) {
+    const auto catalogue = nlohmann::json::parse(Slurp(SourceContent() / "backend" / "catalogue.json"));
+    const auto& classes = catalogue.at("item_classes");
+    ASSERT_EQ(classes.size(), defaults.item_classes.size());
+    for (size_t i = 0; i < classes.size(); ++i) {
+        EXPECT_EQ(classes[i].at("name"), defaults.item_classes[i].name);
+        const auto& types = classes[i].at("types");
+        ASSERT_EQ(types.size(), defaults.item_classes[i].types.size());
+        for (size_t t = 0; t < types.size(); ++t) {
+            EXPECT_EQ(types[t].at("id"), defaults.item_classes[i].types[t].id);
+            EXPECT_EQ(types[t].at("base_price"), defaults.item_classes[i].types[t].base_price);
+        }
+    }
+    ASSERT_TRUE(defaults.battle_params);
+    EXPECT_EQ(defaults.battle_params->timings.size(), 4u);
+    const auto& starting = catalogue.at("starting");
+    EXPECT_EQ(starting.at("currency_parts"), defaults.player_info->currency_parts);
+    std::vector<std::string> owned;
+    for (const PlayerItemData& item : defaults.player_items) owned.push_back(item.item_type_s);
+    EXPECT_EQ(starting.at("items").get<std::vector<std::string>>(), owned);
+}
+
+// Stored texts damaged at random (bytes changed, dropped or doubled): never a crash, at most one line
+// for each of the two texts, and always a profile to start on.
+TEST_F(StartingProfileTest, RandomlyDamagedStoredTextsNeverStopTheStart) {
+    ClientInfoData last = defaults;
+    last.player_info = Played();
+    const std::string profileText = RecordJson::ToStorageText(last);
+    const std::string infoText = RecordJson::ToStorageText(Played());
+    std::mt19937 random(16);
+    const std::string noise = "{}[]\",:0123456789.-eE truefalsnul\\\xd0\xff";
+    auto damaged = [&](std::string text) {
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes && !text.empty(); ++i) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+                case 0:
+                    text[at] = noise[random() % noise.size()];
+                    break;
+                case 1:
+                    text.erase(at, 1 + random() % 8);
+                    break;
+                default:
+                    text.insert(at, text.substr(at, 1 + random() % 40));
+                    break;
+            }
+        }
+        return text;
+    };
+    for (int trial = 0; trial < 600; ++trial) {
+        const std::string profile = damaged(profileText);
+        const std::string info = damaged(infoText);
+        SCOPED_TRACE(profile + "\n" + info);
+        Keep(GP::clientInfoData, profile);
+        Keep(GP::playerInfo, info);
+        LogCapture log;
+        auto started = PlayerInfoManager::StartingProfile(SourceContent(), KeyValueStore::Local());
+        EXPECT_LE(log.CountContaining("Stored 'clientInfoData'"), 1);
+        EXPECT_LE(log.CountContaining("Stored 'playerInfo'"), 1);
+        EXPECT_LE(log.Lines().size(), 2u);
+        ASSERT_TRUE(started);
+        EXPECT_GE(started->item_classes.size(), 1u);
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace
