@@ -4,6 +4,7 @@
 #include "backend/ServerWebSocket.h"
 #include "lobby/DeleteAccModalWindow.h"
 #include "lobby/DisconnectedModalWindow.h"
+#include "lobby/EventListenerController.h"
 #include "lobby/LoadMainMenuScene.h"
 #include "lobby/LoadResourcesManager.h"
 #include "lobby/MachinesSpawnerController.h"
