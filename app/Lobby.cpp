@@ -90,6 +90,7 @@ void FillTemplates(SpawnerController& spawner) {
     spawner.soundController = ComponentTemplate<SoundController>("SoundController");
     spawner.machinesSpawnerController =
         ComponentTemplate<MachinesSpawnerController>("MachinesSpawnerController");
+    spawner.eventListenerController = ComponentTemplate<EventListenerController>("EventListenerController");
 
     ScreenTemplates& screens = spawner.screens;
     screens.splashScreen =

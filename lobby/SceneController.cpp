@@ -58,7 +58,18 @@ void SceneController::ChangeScene(std::string_view sceneName) {
     StartCoroutine(LoadingScene(std::string(sceneName)));
 }
 
+bool SceneController::BattleUnderWay(std::string_view sceneName) {
+    // The battle scene's arena becomes the active scene, so the battle is looked for by its own scene.
+    const Scene* battle = SceneManager::GetSceneByName(sceneName);
+    if (!loadingBattle_ && !(battle && battle->isLoaded())) return false;
+    Debug::LogWarning("SceneController: '{}' is already loading or running; it is not opened again",
+                      sceneName);
+    return true;
+}
+
 void SceneController::OpenGameScene() {
+    if (BattleUnderWay(GP::nameGame)) return;
+    loadingBattle_ = true;
     DestroyAll();
     if (GameObject* panel = topPanel_.get()) Object::Destroy(panel);
     topPanel_.reset();
@@ -68,6 +79,8 @@ void SceneController::OpenGameScene() {
 }
 
 void SceneController::OpenTutorGameScene() {
+    if (BattleUnderWay(GP::nameTutorGame)) return;
+    loadingBattle_ = true;
     DestroyAll();
     if (GameObject* panel = topPanel_.get()) Object::Destroy(panel);
     topPanel_.reset();
@@ -85,6 +98,7 @@ Routine SceneController::LoadingScene(std::string sceneName) {
     co_await WaitForSeconds(kLeastLoadingSeconds);
     if (!SceneManager::HasScene(sceneName)) {
         Debug::LogError("SceneController: no scene '{}' to load", sceneName);
+        loadingBattle_ = false;
         co_return;
     }
     layouts.clear();
@@ -92,6 +106,7 @@ Routine SceneController::LoadingScene(std::string sceneName) {
     // Loading single unloads the active scene in the same step.
     const AsyncOperation load = SceneManager::LoadSceneAsync(sceneName);
     while (!load.isDone()) co_await NextFrame{};
+    loadingBattle_ = false;
     CheckScene();
 }
 

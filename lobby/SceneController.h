@@ -75,6 +75,10 @@ private:
     Routine CheckSceneWhenLoaded(std::string sceneName);
     void OpenScreen(const Template& layout, std::string_view slot);
     static bool ActiveSceneIs(std::string_view sceneName);
+    // A battle scene that is loading or loaded is not opened a second time (a late "game.started").
+    bool BattleUnderWay(std::string_view sceneName);
 
-    Ref<GameObject> topPanel_;  // the top panel, which may be inactive (and so not found by its marker)
+    Ref<GameObject> topPanel_;
+    bool loadingBattle_ = false;  // a battle scene's loading routine is under way  // the top panel, which
+                                  // may be inactive (and so not found by its marker)
 };

@@ -207,6 +207,18 @@ TEST_F(LobbyStartupTest, ABackendLostInTheMainMenuOpensTheDisconnectionWindowAnd
     EXPECT_EQ(Count(out, kNameEntry), 0) << out;
 }
 
+TEST_F(LobbyStartupTest, APlayGamesSignInSendsItsCodeUnloggedAndARefusalLeavesTheLobbyOffline) {
+    StartBackend();
+    const std::string out = Lobby({"--name", "Gpg1", "--set", "play_games.installed=1", "--set",
+                                   "play_games.auth_code=SECRET-CODE-93"});
+    EXPECT_NE(out.find("\"method\":\"auth.bind.gpg\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("SECRET-CODE-93"), std::string::npos) << out;
+    EXPECT_EQ(out.find("auth.bind.device_id"), std::string::npos) << out;
+    // This backend takes no platform accounts: the sign-in fails, and the lobby goes on offline.
+    EXPECT_NE(out.find("OfflineStatus"), std::string::npos) << out;
+    EXPECT_NE(out.find(kMainMenu), std::string::npos) << out;
+}
+
 TEST_F(LobbyStartupTest, FromTheNameEntryThroughASinglePlayerBattleBackToTheMainMenu) {
     StartBackend();
     // The battle's robot plays itself; the result panel's button leads back through the transit scene.
