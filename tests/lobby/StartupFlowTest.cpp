@@ -9,6 +9,7 @@
 #include "lobby/SpawnerController.h"
 #include "lobby/SplashScreenController.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/ui/Button.h"
@@ -173,6 +174,46 @@ TEST_F(StartupFlowTest, ASceneChangeWaitsASecondAndAForeignSceneBuildsNoScreen) 
     scenes->CheckScene();
     EXPECT_EQ(registrations, 0);
     EXPECT_TRUE(scenes->layouts.empty());
+}
+
+TEST_F(StartupFlowTest, OneScreenAtATimeUnderTheMainCanvasAndOneBattleSetupAtMost) {
+    int battleMenus = 0;
+    SpawnerController* spawner = SpawnerController::inst();
+    spawner->screens.battleMenu = Template("BattleMenu", [&](GameObject& root) {
+        root.SetTag(std::string(TagNameKeeper::battleMenu));
+        ++battleMenus;
+    });
+    spawner->screens.shop = Template("Shop", [](GameObject&) {});
+    GameObject* canvas = GameObject::Create("MainCanvas");
+    canvas->SetTag(std::string(TagNameKeeper::mainCanvas));
+    SceneController* scenes = SceneController::inst();
+    scenes->InitiateToBattleScreen();
+    ASSERT_EQ(scenes->layouts.size(), 1u);
+    EXPECT_EQ(scenes->layouts.front()->transform().parent(), &canvas->transform());
+    scenes->InitiateToBattleScreen();  // one is open: nothing new
+    EXPECT_EQ(battleMenus, 1);
+    // Another screen replaces every open one; the options screen opens on top without closing any.
+    Ref<GameObject> battleMenu = scenes->layouts.front();
+    scenes->InitiateShopScreen();
+    engine.RunFrame();
+    EXPECT_FALSE(battleMenu);
+    ASSERT_EQ(scenes->layouts.size(), 1u);
+    EXPECT_EQ(scenes->layouts.front()->name(), "Shop");
+}
+
+TEST_F(StartupFlowTest, ABattleSceneIsNotOpenedASecondTimeWhileItLoadsOrRuns) {
+    int battles = 0;
+    SceneManager::RegisterScene(std::string(GP::nameGame), [&] { ++battles; });
+    SceneManager::RegisterScene("FlowMenu", [] {});
+    ASSERT_TRUE(engine.LoadSceneNow("FlowMenu"));
+    SceneController* scenes = SceneController::inst();
+    scenes->OpenGameScene();
+    scenes->OpenGameScene();  // while it loads
+    engine.RunFrames(120);
+    EXPECT_EQ(battles, 1);
+    scenes->OpenGameScene();  // while it runs
+    engine.RunFrames(120);
+    EXPECT_EQ(battles, 1);
 }
 
 TEST_F(StartupFlowTest, TheSplashBarMovesByOneInFiftyFramesThenStops) {
