@@ -119,15 +119,21 @@ TEST_P(LobbyScreenshotTest, TheMainMenuAndAServerErrorOverIt) {
     ModalWindowController::Layer()->OpenServerErrorModalWindow(&error);
     engine.RunFrames(3);
     ASSERT_TRUE(render.SaveScreenshot(errorPng));
+    // The longest of the menu's notices, in the message window.
+    ModalWindowController::CloseLayer();
+    engine.RunFrame();
+    ModalWindowController::Layer()->OpenMessageModalWindow(std::string(MainMenuController::kFriendsNotReady));
+    engine.RunFrames(3);
+    const std::string messagePng = (dir / ("lobby-message-" + size + ".png")).string();
+    ASSERT_TRUE(render.SaveScreenshot(messagePng));
     engine.RemoveSystem(&render);
 
-    Picture menu, withError;
+    Picture menu, withError, message;
     ASSERT_TRUE(menu.Load(menuPng));
     ASSERT_TRUE(withError.Load(errorPng));
-    if (!keep) {
-        std::filesystem::remove(menuPng);
-        std::filesystem::remove(errorPng);
-    }
+    ASSERT_TRUE(message.Load(messagePng));
+    if (!keep)
+        for (const std::string& png : {menuPng, errorPng, messagePng}) std::filesystem::remove(png);
     EXPECT_EQ(menu.width, width);
     EXPECT_EQ(menu.height, height);
     // The battle button bottom right, bright, then dimmed by the backdrop.
@@ -139,6 +145,7 @@ TEST_P(LobbyScreenshotTest, TheMainMenuAndAServerErrorOverIt) {
     EXPECT_GT(menu.Share(0.03, 0.02, 0.3, 0.11, White), 0.01);
     EXPECT_GT(menu.Share(0.04, 0.3, 0.25, 0.65, White), 0.005);
     EXPECT_GT(withError.Share(0.3, 0.3, 0.7, 0.55, White), 0.01);
+    EXPECT_GT(message.Share(0.3, 0.3, 0.7, 0.55, White), 0.01);
     // The robot stands in the middle: something other than the background there.
     EXPECT_GT(menu.Share(0.4, 0.35, 0.6, 0.75, [](int r, int g, int b) { return r + g + b > 120; }), 0.05);
 }
