@@ -35,9 +35,9 @@ namespace Game {
 
 namespace {
 
-// Where the turntable stands in front of the lobby camera: as far as its zoom range lets it, a little
-// below the middle, so that the battlefield-sized robot fits between the menu's columns.
-constexpr Vector3 kTurntablePosition{0, -1.6f, 9.8f};
+// Where the turntable stands in front of the lobby camera: inside its zoom range (5 to 10), so that a
+// pinch can move it both ways; the turntable scales the robot to fit between the menu's columns.
+constexpr Vector3 kTurntablePosition{0, -1.2f, 7.5f};
 constexpr Color kLobbyBackground{0.07f, 0.08f, 0.12f, 1};
 
 template <class T>

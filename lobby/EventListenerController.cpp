@@ -18,9 +18,11 @@ ClientInfoData& Profile() {
     return *store->clientInfoData;
 }
 
+// The battle's arena becomes the active scene, so a battle is looked for by its own scene.
 bool InBattle() {
-    const Scene* scene = SceneManager::GetActiveScene();
-    return scene && (scene->name() == GP::nameGame || scene->name() == GP::nameTutorGame);
+    for (std::string_view name : {GP::nameGame, GP::nameTutorGame})
+        if (const Scene* scene = SceneManager::GetSceneByName(name); scene && scene->isLoaded()) return true;
+    return false;
 }
 
 }  // namespace

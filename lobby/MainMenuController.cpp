@@ -131,6 +131,16 @@ Routine MainMenuController::Opening() {
     }
 }
 
+void MainMenuController::DelayBlockScreen() { StartCoroutine(BlockScreen()); }
+
+Routine MainMenuController::BlockScreen() {
+    ready_ = false;
+    if (blockImage) blockImage->gameObject()->SetActive(true);
+    co_await WaitForSeconds(kBlockSeconds);
+    if (blockImage) blockImage->gameObject()->SetActive(false);
+    ready_ = true;
+}
+
 void MainMenuController::AllowRotation() {
     if (MainController* main = MainController::registered())
         main->rotationManagerInstantiate -= Delegate<void()>(this, [] {});

@@ -45,6 +45,8 @@ public:
 
     // The first 0.5 s are over.
     bool ready() const { return ready_; }
+    // The cover swallows taps again for 0.5 s, as when the menu opened (after the options close).
+    void DelayBlockScreen();
 
 protected:
     void Start() override;
@@ -53,6 +55,7 @@ protected:
 private:
     enum class Target { Shop, Friends, Garage, Options, Battle };
     Routine Opening();
+    Routine BlockScreen();
     Routine Transition(Target target);
     void Go(Target target);
     void PlayMusic();

@@ -1,5 +1,7 @@
 #include "OptionsController.h"
 
+#include "MainMenuController.h"
+
 #include "MainController.h"
 #include "ModalWindowController.h"
 #include "ModalWindowLook.h"
@@ -163,7 +165,10 @@ Routine OptionsController::Closing() {
     if (changeScreenAnimationController) changeScreenAnimationController->SetTrigger(GP::fadeOutUi);
     co_await WaitForSeconds(GP::animtioinDelayChangeScreen);
     RotationManager::SetCanRotateManual(true);
-    if (GameObject* menu = GameObject::FindWithTag(TagNameKeeper::mainMenu)) menu->SetActive(true);
+    if (GameObject* menu = GameObject::FindWithTag(TagNameKeeper::mainMenu)) {
+        menu->SetActive(true);
+        if (auto* controller = menu->GetComponent<MainMenuController>()) controller->DelayBlockScreen();
+    }
     if (SceneController* scenes = SceneController::registered()) std::erase(scenes->layouts, gameObject());
     Object::Destroy(gameObject());
 }

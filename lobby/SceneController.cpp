@@ -67,26 +67,19 @@ bool SceneController::BattleUnderWay(std::string_view sceneName) {
     return true;
 }
 
-void SceneController::OpenGameScene() {
-    if (BattleUnderWay(GP::nameGame)) return;
-    loadingBattle_ = true;
-    DestroyAll();
-    if (GameObject* panel = topPanel_.get()) Object::Destroy(panel);
-    topPanel_.reset();
-    InitiateSplashScreen();
-    if (MainController* main = MainController::registered()) main->rotationManagerStatus = false;
-    StartCoroutine(LoadingScene(std::string(GP::nameGame)));
-}
+void SceneController::OpenGameScene() { OpenBattleScene(GP::nameGame); }
 
-void SceneController::OpenTutorGameScene() {
-    if (BattleUnderWay(GP::nameTutorGame)) return;
+void SceneController::OpenTutorGameScene() { OpenBattleScene(GP::nameTutorGame); }
+
+void SceneController::OpenBattleScene(std::string_view sceneName) {
+    if (BattleUnderWay(sceneName)) return;
     loadingBattle_ = true;
     DestroyAll();
     if (GameObject* panel = topPanel_.get()) Object::Destroy(panel);
     topPanel_.reset();
     InitiateSplashScreen();
     if (MainController* main = MainController::registered()) main->rotationManagerStatus = false;
-    StartCoroutine(LoadingScene(std::string(GP::nameTutorGame)));
+    StartCoroutine(LoadingScene(std::string(sceneName)));
 }
 
 void SceneController::OpenMainMenuFromGameScene() {

@@ -77,6 +77,7 @@ private:
     static bool ActiveSceneIs(std::string_view sceneName);
     // A battle scene that is loading or loaded is not opened a second time (a late "game.started").
     bool BattleUnderWay(std::string_view sceneName);
+    void OpenBattleScene(std::string_view sceneName);
 
     Ref<GameObject> topPanel_;
     bool loadingBattle_ = false;  // a battle scene's loading routine is under way  // the top panel, which

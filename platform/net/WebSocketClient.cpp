@@ -196,6 +196,12 @@ struct WebSocketClient::Impl {
         if (closedRaised) return;
         if (ec) return Fail("cannot connect to " + HostPort(), ec);
         if (closeRequested) return Finish();
+        // Calls are small and wait for their answers: Nagle's delay with the peer's delayed
+        // acknowledgement would hold each back by tens of milliseconds.
+        WithStream([](auto& ws) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
+        });
         if (!secure) return StartHandshake();
         auto& tlsStream = secure->next_layer();
         // The server name goes out for servers with several certificates; an address is not a name.
