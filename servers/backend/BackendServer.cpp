@@ -150,6 +150,8 @@ struct BackendServer::Impl {
     void AcceptNext() {
         acceptor->async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted) return;
+            // Answers are small and each ends a wait: sent at once, not held for Nagle's delay.
+            if (!ec) socket.set_option(tcp::no_delay(true), ec);
             if (!ec) {
                 auto connection = std::make_shared<Connection>(std::move(socket), service, options);
                 std::erase_if(connections, [](const std::weak_ptr<Connection>& c) { return c.expired(); });
