@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -21,8 +22,9 @@ namespace {
 
 class Connection : public RpcPeer, public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, RpcService& service, const BackendServerOptions& options)
-        : ws_(std::move(socket)), service_(service), options_(options) {}
+    Connection(tcp::socket socket, RpcService& service, const BackendServerOptions& options,
+               asio::thread_pool::executor_type workers)
+        : ws_(std::move(socket)), service_(service), options_(options), workers_(workers) {}
 
     void Run() {
         session_.peer = shared_from_this();
@@ -70,10 +72,27 @@ private:
             CloseNow();
             return;
         }
-        const std::string text = beast::buffers_to_string(buffer_.data());
+        std::string text = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
-        bool close = false;
-        std::string answer = service_.Handle(session_, text, close);
+        // The call may wait for the store: it runs on a worker, so that the network threads keep serving
+        // the other connections. The next message is read once it is answered, so a session has one call
+        // at a time.
+        busy_ = true;
+        asio::post(workers_, [self = shared_from_this(), text = std::move(text)] {
+            bool close = false;
+            std::string answer = self->service_.Handle(self->session_, text, close);
+            asio::post(self->ws_.get_executor(), [self, answer = std::move(answer), close]() mutable {
+                self->Answered(std::move(answer), close);
+            });
+        });
+    }
+
+    void Answered(std::string answer, bool close) {
+        busy_ = false;
+        if (finished_) {
+            Release();
+            return;
+        }
         if (!answer.empty()) Queue(std::move(answer));
         if (close) {
             CloseNow();
@@ -126,6 +145,11 @@ private:
         if (finished_) return;
         finished_ = true;
         open_ = false;
+        // A call under way still uses the session; it is let go of once that call is answered.
+        if (!busy_) Release();
+    }
+
+    void Release() {
         service_.Disconnected(session_);
         // Breaks the cycle session -> peer -> connection.
         session_.peer.reset();
@@ -134,12 +158,14 @@ private:
     websocket::stream<beast::tcp_stream> ws_;
     RpcService& service_;
     const BackendServerOptions& options_;
+    asio::thread_pool::executor_type workers_;
     RpcSession session_;
     beast::flat_buffer buffer_;
     std::deque<std::string> queue_;
     bool open_ = false;
     bool closing_ = false;
     bool finished_ = false;
+    bool busy_ = false;  // a call is on a worker
 };
 
 }  // namespace
@@ -151,7 +177,8 @@ struct BackendServer::Impl {
         acceptor->async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted) return;
             if (!ec) {
-                auto connection = std::make_shared<Connection>(std::move(socket), service, options);
+                auto connection = std::make_shared<Connection>(std::move(socket), service, options,
+                                                               workers->get_executor());
                 std::erase_if(connections, [](const std::weak_ptr<Connection>& c) { return c.expired(); });
                 connections.push_back(connection);
                 connection->Run();
@@ -165,6 +192,7 @@ struct BackendServer::Impl {
     asio::io_context io;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
+    std::unique_ptr<asio::thread_pool> workers;          // runs the calls
     std::vector<std::weak_ptr<Connection>> connections;  // touched by the accepting handler and Stop
     int port = 0;
 };
@@ -203,6 +231,7 @@ bool BackendServer::Open(const BackendServerOptions& options, std::string& error
 int BackendServer::port() const { return impl_->port; }
 
 void BackendServer::Start() {
+    impl_->workers = std::make_unique<asio::thread_pool>(std::max<size_t>(1, impl_->options.workers));
     impl_->AcceptNext();
     const size_t count = std::max<size_t>(1, impl_->options.threads);
     for (size_t i = 0; i < count; ++i) impl_->threads.emplace_back([this] { impl_->io.run(); });
@@ -213,6 +242,9 @@ void BackendServer::Stop() {
     impl_->io.stop();
     for (auto& t : impl_->threads) t.join();
     impl_->threads.clear();
+    // The calls still under way end; their answers go nowhere.
+    impl_->workers->join();
+    impl_->workers.reset();
     for (auto& c : impl_->connections) {
         if (auto connection = c.lock()) connection->Abandon();
     }
