@@ -131,7 +131,9 @@ std::unique_ptr<Store> Store::Open(const std::string& link, const Catalogue& cat
         for (size_t i = 1; i < opened.size(); ++i) store->AddConnection(std::move(opened[i]), true);
     } else {
         const std::string path = link.starts_with("sqlite:") ? link.substr(7) : link;
-        for (size_t i = 0; i < connections; ++i) {
+        // A database in memory is the writer's own: there it also serves the reads.
+        const size_t readers = path == ":memory:" ? 0 : connections;
+        for (size_t i = 0; i < readers; ++i) {
             auto db = OpenSqlite(path, SqliteRole::Reader, error);
             if (!db) {
                 error = "cannot open the SQLite file '" + path + "': " + error;
