@@ -9,7 +9,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -23,8 +26,8 @@ namespace {
 class Connection : public RpcPeer, public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, RpcService& service, const BackendServerOptions& options,
-               asio::thread_pool::executor_type workers)
-        : ws_(std::move(socket)), service_(service), options_(options), workers_(workers) {}
+               asio::thread_pool::executor_type workers, std::atomic<int>& calls)
+        : ws_(std::move(socket)), service_(service), options_(options), workers_(workers), calls_(calls) {}
 
     void Run() {
         session_.peer = shared_from_this();
@@ -75,15 +78,21 @@ private:
         std::string text = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
         // The call may wait for the store: it runs on a worker, so that the network threads keep serving
-        // the other connections. The next message is read once it is answered, so a session has one call
-        // at a time.
+        // the other connections, and a write's answer is made on a worker once it is committed. The next
+        // message is read once the call is answered, so a session has one call at a time.
         busy_ = true;
+        ++calls_;
         asio::post(workers_, [self = shared_from_this(), text = std::move(text)] {
-            bool close = false;
-            std::string answer = self->service_.Handle(self->session_, text, close);
-            asio::post(self->ws_.get_executor(), [self, answer = std::move(answer), close]() mutable {
-                self->Answered(std::move(answer), close);
-            });
+            const auto workers = self->workers_;
+            self->service_.HandleThen(
+                self->session_, text,
+                [workers](std::function<void()> work) { asio::post(workers, std::move(work)); },
+                [self](std::string answer, bool close) {
+                    asio::post(self->ws_.get_executor(), [self, answer = std::move(answer), close]() mutable {
+                        self->Answered(std::move(answer), close);
+                    });
+                    --self->calls_;
+                });
         });
     }
 
@@ -159,6 +168,7 @@ private:
     RpcService& service_;
     const BackendServerOptions& options_;
     asio::thread_pool::executor_type workers_;
+    std::atomic<int>& calls_;  // the server's calls not answered yet
     RpcSession session_;
     beast::flat_buffer buffer_;
     std::deque<std::string> queue_;
@@ -178,7 +188,7 @@ struct BackendServer::Impl {
             if (ec == asio::error::operation_aborted) return;
             if (!ec) {
                 auto connection = std::make_shared<Connection>(std::move(socket), service, options,
-                                                               workers->get_executor());
+                                                               workers->get_executor(), calls);
                 std::erase_if(connections, [](const std::weak_ptr<Connection>& c) { return c.expired(); });
                 connections.push_back(connection);
                 connection->Run();
@@ -193,6 +203,7 @@ struct BackendServer::Impl {
     std::unique_ptr<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
     std::unique_ptr<asio::thread_pool> workers;          // runs the calls
+    std::atomic<int> calls{0};                           // calls handed to the workers and not answered yet
     std::vector<std::weak_ptr<Connection>> connections;  // touched by the accepting handler and Stop
     int port = 0;
 };
@@ -242,7 +253,8 @@ void BackendServer::Stop() {
     impl_->io.stop();
     for (auto& t : impl_->threads) t.join();
     impl_->threads.clear();
-    // The calls still under way end; their answers go nowhere.
+    // The calls still under way end, a write among them once it is committed; their answers go nowhere.
+    while (impl_->calls > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     impl_->workers->join();
     impl_->workers.reset();
     for (auto& c : impl_->connections) {

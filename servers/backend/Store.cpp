@@ -90,12 +90,15 @@ private:
     SqlConnection* db_ = nullptr;
 };
 
-// A write waiting for the group commit that takes it.
+// A write waiting for the group commit that takes it: a caller waiting on `wake`, or one that left
+// `then` to be called.
 struct Store::Pending {
     const Body* body = nullptr;
     StoreOutcome outcome = StoreOutcome::Failed;
     bool done = false;
     std::condition_variable wake;
+    Body owned;  // the body of a write nobody waits for
+    Done then;
 };
 
 std::unique_ptr<Store> Store::Open(const std::string& link, const Catalogue& catalogue, std::string& error,
@@ -223,6 +226,17 @@ StoreOutcome Store::GroupCommit(const Body& body) {
     return mine.outcome;
 }
 
+void Store::TransactionThen(Body body, Done done) {
+    if (engine_ != SqlConnection::Engine::Sqlite) return done(Transaction(body));
+    auto pending = std::make_unique<Pending>();
+    pending->owned = std::move(body);
+    pending->body = &pending->owned;
+    pending->then = std::move(done);
+    std::lock_guard lock(groupMutex_);
+    queue_.push_back(pending.release());
+    if (queue_.size() == 1) writerWake_.notify_one();
+}
+
 void Store::WriteLoop() {
     std::unique_lock lock(groupMutex_);
     for (;;) {
@@ -231,12 +245,20 @@ void Store::WriteLoop() {
         std::vector<Pending*> batch = std::exchange(queue_, {});
         lock.unlock();
         RunBatch(batch);
+        std::vector<std::unique_ptr<Pending>> left;
         lock.lock();
         // Under the lock: a waiter that sees its write done may return and take its Pending away.
         for (Pending* pending : batch) {
+            if (pending->then) {
+                left.emplace_back(pending);
+                continue;
+            }
             pending->done = true;
             pending->wake.notify_one();
         }
+        lock.unlock();
+        for (auto& pending : left) pending->then(pending->outcome);
+        lock.lock();
     }
 }
 
@@ -544,10 +566,9 @@ StoreOutcome Store::Buy(int64_t account, const Good& good, int32_t price, Player
     });
 }
 
-StoreOutcome Store::BuyPack(int64_t account, const std::string& currency, int32_t cost,
+Store::Body Store::PackBody(int64_t account, const std::string& currency, int32_t cost,
                             const ContainsData& contains) {
-    if (!Catalogue::IsCurrency(currency)) return StoreOutcome::Failed;
-    return Transaction([&](SqlConnection& db) {
+    return [this, account, currency, cost, contains](SqlConnection& db) {
         bool paid = false;
         std::string error;
         if (!Pay(db, currency, account, cost, paid, error)) {
@@ -557,13 +578,24 @@ StoreOutcome Store::BuyPack(int64_t account, const std::string& currency, int32_
         if (!paid) return StoreOutcome::NoFunds;
         return Run(db, "adding a pack",
                    "UPDATE accounts SET currency_parts = currency_parts + $2, currency_nano = currency_nano "
-                   "+ $3, "
-                   "currency_plasma = currency_plasma + $4 WHERE id = $1",
+                   "+ $3, currency_plasma = currency_plasma + $4 WHERE id = $1",
                    {account, int64_t(contains.currency_parts), int64_t(contains.currency_nano),
                     int64_t(contains.currency_plasma)})
                    ? StoreOutcome::Ok
                    : StoreOutcome::Failed;
-    });
+    };
+}
+
+StoreOutcome Store::BuyPack(int64_t account, const std::string& currency, int32_t cost,
+                            const ContainsData& contains) {
+    if (!Catalogue::IsCurrency(currency)) return StoreOutcome::Failed;
+    return Transaction(PackBody(account, currency, cost, contains));
+}
+
+void Store::BuyPackThen(int64_t account, const std::string& currency, int32_t cost,
+                        const ContainsData& contains, Done done) {
+    if (!Catalogue::IsCurrency(currency)) return done(StoreOutcome::Failed);
+    TransactionThen(PackBody(account, currency, cost, contains), std::move(done));
 }
 
 StoreOutcome Store::Spend(int64_t account, const std::string& currency, int32_t amount) {

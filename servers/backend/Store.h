@@ -61,6 +61,11 @@ public:
     StoreOutcome Buy(int64_t account, const Good& good, int32_t price, PlayerItemData* newItem);
     StoreOutcome BuyPack(int64_t account, const std::string& currency, int32_t cost,
                          const ContainsData& contains);
+    // BuyPack without waiting: `done` gets the outcome once the write is committed, on SQLite on the
+    // writer's thread (so it should only hand the outcome on), on PostgreSQL on this one.
+    using Done = std::function<void(StoreOutcome)>;
+    void BuyPackThen(int64_t account, const std::string& currency, int32_t cost, const ContainsData& contains,
+                     Done done);
     // Takes `amount` of one currency (an in-battle service); a negative amount gives it back.
     StoreOutcome Spend(int64_t account, const std::string& currency, int32_t amount);
     // Adds a battle's counters and rewards.
@@ -95,6 +100,8 @@ private:
     // Runs `body` in a transaction; its changes stay when it returns Ok, else they are undone.
     StoreOutcome Transaction(const Body& body);
     StoreOutcome GroupCommit(const Body& body);
+    void TransactionThen(Body body, Done done);
+    Body PackBody(int64_t account, const std::string& currency, int32_t cost, const ContainsData& contains);
     void WriteLoop();
     void RunBatch(const std::vector<Pending*>& batch);
     // Runs `body`, which only reads, in one snapshot on a reader.
