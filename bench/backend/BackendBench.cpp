@@ -6,8 +6,9 @@
 // add up.
 // The same clients then make round trips of a profile-sized message to a bare WebSocket echo server on
 // the same library, the ceiling: profile reads per second are reported as a share of echo round trips.
-//   bench_backend [--clients N] [--seconds S] [--server-threads T]   (S: each timed phase; Google Benchmark
-//   flags are ignored)
+//   bench_backend [--clients N] [--seconds S] [--server-threads T] [--workers W] [--store sqlite|postgresql]
+//   (S: each timed phase; W: the backend's call threads and store connections; --store: that one only;
+//   Google Benchmark flags are ignored)
 #include "platform/core/Log.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/Catalogue.h"
@@ -64,6 +65,8 @@ constexpr Clock::duration kPace = std::chrono::seconds(1);
 int gClients = 500;
 double gSeconds = 4;
 size_t gServerThreads = 4;  // the backend's default, and the echo server's
+size_t gWorkers = BackendServerOptions{}.workers;
+std::string gOnly;  // one store's name, or both
 
 // Times of one kind of call, from every client.
 struct Sample {
@@ -240,7 +243,7 @@ struct StoreRun {
 // The whole load on one store; false when the server could not be started.
 bool LoadStore(const char* name, const std::string& link, const Catalogue& catalogue, StoreRun& out) {
     std::string error;
-    auto store = Store::Open(link, catalogue, error);
+    auto store = Store::Open(link, catalogue, error, gWorkers);
     if (!store) {
         std::fprintf(stderr, "%s: cannot open the store: %s\n", name, error.c_str());
         return false;
@@ -255,6 +258,7 @@ bool LoadStore(const char* name, const std::string& link, const Catalogue& catal
     serverOptions.listen = "127.0.0.1";
     serverOptions.port = 0;
     serverOptions.threads = gServerThreads;
+    serverOptions.workers = gWorkers;
     if (!server.Open(serverOptions, error)) {
         std::fprintf(stderr, "%s: cannot open the server: %s\n", name, error.c_str());
         return false;
@@ -458,6 +462,8 @@ int main(int argc, char** argv) {
         if (flag == "--seconds") gSeconds = std::max(0.5, std::atof(argv[++i]));
         if (flag == "--server-threads")
             gServerThreads = static_cast<size_t>(std::max(1, std::atoi(argv[++i])));
+        if (flag == "--store") gOnly = argv[++i];
+        if (flag == "--workers") gWorkers = static_cast<size_t>(std::max(1, std::atoi(argv[++i])));
     }
     Debug::SetLevel(LogLevel::Warning);  // no line per sign-in
     // Two sockets per client in this one process.
@@ -476,25 +482,29 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%d clients, %.1f s per phase, %zu server threads, %zu client threads\n", gClients, gSeconds,
-                gServerThreads, kClientThreads);
+    std::printf("%d clients, %.1f s per phase, %zu server threads, %zu workers, %zu client threads\n",
+                gClients, gSeconds, gServerThreads, gWorkers, kClientThreads);
     std::printf("%-10s %-10s %9s %11s %9s %9s %7s\n", "store", "call", "calls", "calls/s", "p50 ms", "p99 ms",
                 "errors");
     bool consistent = true;
     StoreRun sqlite, postgres;
-    consistent &= LoadStore("sqlite", "sqlite:" + (folder / "backend.sqlite").string(), catalogue, sqlite);
+    if (gOnly.empty() || gOnly == "sqlite")
+        consistent &=
+            LoadStore("sqlite", "sqlite:" + (folder / "backend.sqlite").string(), catalogue, sqlite);
     std::string postgresLink;
-    if (BackendTest::PrivatePostgres* pg = BackendTest::PrivatePostgres::Get()) {
+    const bool wantPostgres = gOnly.empty() || gOnly == "postgresql";
+    if (BackendTest::PrivatePostgres* pg = wantPostgres ? BackendTest::PrivatePostgres::Get() : nullptr) {
         postgresLink = pg->NewDatabase(error);
         if (postgresLink.empty()) std::fprintf(stderr, "postgresql: %s\n", error.c_str());
-    } else {
+    } else if (wantPostgres) {
         std::printf(
             "postgresql: skipped, the PostgreSQL server is not installed (scripts/setup installs it)\n");
     }
     if (!postgresLink.empty()) consistent &= LoadStore("postgresql", postgresLink, catalogue, postgres);
 
     Figures echo;
-    const bool echoed = LoadEcho(sqlite.readAnswerSize > 0 ? sqlite.readAnswerSize : 512, echo);
+    const size_t readSize = std::max(sqlite.readAnswerSize, postgres.readAnswerSize);
+    const bool echoed = LoadEcho(readSize > 0 ? readSize : 512, echo);
     for (auto* run : {&sqlite, &postgres}) {
         if (!run->ran) continue;
         const char* store = run == &sqlite ? "sqlite" : "postgresql";

@@ -5,10 +5,14 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -21,8 +25,9 @@ namespace {
 
 class Connection : public RpcPeer, public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, RpcService& service, const BackendServerOptions& options)
-        : ws_(std::move(socket)), service_(service), options_(options) {}
+    Connection(tcp::socket socket, RpcService& service, const BackendServerOptions& options,
+               asio::thread_pool::executor_type workers, std::atomic<int>& calls)
+        : ws_(std::move(socket)), service_(service), options_(options), workers_(workers), calls_(calls) {}
 
     void Run() {
         session_.peer = shared_from_this();
@@ -70,10 +75,33 @@ private:
             CloseNow();
             return;
         }
-        const std::string text = beast::buffers_to_string(buffer_.data());
+        std::string text = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
-        bool close = false;
-        std::string answer = service_.Handle(session_, text, close);
+        // The call may wait for the store: it runs on a worker, so that the network threads keep serving
+        // the other connections, and a write's answer is made on a worker once it is committed. The next
+        // message is read once the call is answered, so a session has one call at a time.
+        busy_ = true;
+        ++calls_;
+        asio::post(workers_, [self = shared_from_this(), text = std::move(text)] {
+            const auto workers = self->workers_;
+            self->service_.HandleThen(
+                self->session_, text,
+                [workers](std::function<void()> work) { asio::post(workers, std::move(work)); },
+                [self](std::string answer, bool close) {
+                    asio::post(self->ws_.get_executor(), [self, answer = std::move(answer), close]() mutable {
+                        self->Answered(std::move(answer), close);
+                    });
+                    --self->calls_;
+                });
+        });
+    }
+
+    void Answered(std::string answer, bool close) {
+        busy_ = false;
+        if (finished_) {
+            Release();
+            return;
+        }
         if (!answer.empty()) Queue(std::move(answer));
         if (close) {
             CloseNow();
@@ -126,6 +154,11 @@ private:
         if (finished_) return;
         finished_ = true;
         open_ = false;
+        // A call under way still uses the session; it is let go of once that call is answered.
+        if (!busy_) Release();
+    }
+
+    void Release() {
         service_.Disconnected(session_);
         // Breaks the cycle session -> peer -> connection.
         session_.peer.reset();
@@ -134,12 +167,15 @@ private:
     websocket::stream<beast::tcp_stream> ws_;
     RpcService& service_;
     const BackendServerOptions& options_;
+    asio::thread_pool::executor_type workers_;
+    std::atomic<int>& calls_;  // the server's calls not answered yet
     RpcSession session_;
     beast::flat_buffer buffer_;
     std::deque<std::string> queue_;
     bool open_ = false;
     bool closing_ = false;
     bool finished_ = false;
+    bool busy_ = false;  // a call is on a worker
 };
 
 }  // namespace
@@ -153,7 +189,8 @@ struct BackendServer::Impl {
             // Answers are small and each ends a wait: sent at once, not held for Nagle's delay.
             if (!ec) socket.set_option(tcp::no_delay(true), ec);
             if (!ec) {
-                auto connection = std::make_shared<Connection>(std::move(socket), service, options);
+                auto connection = std::make_shared<Connection>(std::move(socket), service, options,
+                                                               workers->get_executor(), calls);
                 std::erase_if(connections, [](const std::weak_ptr<Connection>& c) { return c.expired(); });
                 connections.push_back(connection);
                 connection->Run();
@@ -167,6 +204,8 @@ struct BackendServer::Impl {
     asio::io_context io;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
+    std::unique_ptr<asio::thread_pool> workers;          // runs the calls
+    std::atomic<int> calls{0};                           // calls handed to the workers and not answered yet
     std::vector<std::weak_ptr<Connection>> connections;  // touched by the accepting handler and Stop
     int port = 0;
 };
@@ -205,6 +244,7 @@ bool BackendServer::Open(const BackendServerOptions& options, std::string& error
 int BackendServer::port() const { return impl_->port; }
 
 void BackendServer::Start() {
+    impl_->workers = std::make_unique<asio::thread_pool>(std::max<size_t>(1, impl_->options.workers));
     impl_->AcceptNext();
     const size_t count = std::max<size_t>(1, impl_->options.threads);
     for (size_t i = 0; i < count; ++i) impl_->threads.emplace_back([this] { impl_->io.run(); });
@@ -215,6 +255,10 @@ void BackendServer::Stop() {
     impl_->io.stop();
     for (auto& t : impl_->threads) t.join();
     impl_->threads.clear();
+    // The calls still under way end, a write among them once it is committed; their answers go nowhere.
+    while (impl_->calls > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl_->workers->join();
+    impl_->workers.reset();
     for (auto& c : impl_->connections) {
         if (auto connection = c.lock()) connection->Abandon();
     }

@@ -1,9 +1,11 @@
-// The PostgreSQL side of SqlConnection, on libpq: parameters travel apart from the statement text.
+// The PostgreSQL side of SqlConnection, on libpq: parameters travel apart from the statement text. Each
+// statement text is prepared once per connection (the server plans it once), then only executed.
 #include "SqlConnection.h"
 
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -27,8 +29,10 @@ public:
                 values[i] = s->c_str();
             }
         }
-        PGresult* result = PQexecParams(db_, std::string(sql).c_str(), static_cast<int>(params.size()),
-                                        nullptr, values.data(), nullptr, nullptr, 0);
+        const std::string* name = Prepare(sql, static_cast<int>(params.size()), error);
+        if (!name) return SqlStatus::Failed;
+        PGresult* result = PQexecPrepared(db_, name->c_str(), static_cast<int>(params.size()), values.data(),
+                                          nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(result);
         SqlStatus outcome = SqlStatus::Ok;
         if (status == PGRES_TUPLES_OK && rows) {
@@ -48,7 +52,7 @@ public:
             outcome = state && std::strcmp(state, "23505") == 0 ? SqlStatus::Conflict : SqlStatus::Failed;
             error = PQresultErrorMessage(result);
             while (!error.empty() && error.back() == '\n') error.pop_back();
-            if (PQstatus(db_) == CONNECTION_BAD) PQreset(db_);
+            Recover();
         }
         PQclear(result);
         return outcome;
@@ -67,7 +71,33 @@ public:
     }
 
 private:
+    // The name of the prepared statement of `sql`, prepared now when it is new.
+    const std::string* Prepare(std::string_view sql, int count, std::string& error) {
+        if (auto found = prepared_.find(sql); found != prepared_.end()) return &found->second;
+        std::string name = "s" + std::to_string(prepared_.size());
+        PGresult* result = PQprepare(db_, name.c_str(), std::string(sql).c_str(), count, nullptr);
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        if (!ok) {
+            error = PQresultErrorMessage(result);
+            while (!error.empty() && error.back() == '\n') error.pop_back();
+        }
+        PQclear(result);
+        if (!ok) {
+            Recover();
+            return nullptr;
+        }
+        return &prepared_.emplace(std::string(sql), std::move(name)).first->second;
+    }
+
+    // A lost connection is made again; its prepared statements went with it.
+    void Recover() {
+        if (PQstatus(db_) != CONNECTION_BAD) return;
+        PQreset(db_);
+        prepared_.clear();
+    }
+
     PGconn* db_;
+    std::map<std::string, std::string, std::less<>> prepared_;  // statement text -> its name
 };
 
 // libpq prints notices (a table that already exists) on stderr by default.

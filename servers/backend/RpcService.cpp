@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <future>
 #include <random>
 #include <utility>
 
@@ -81,8 +82,19 @@ RpcService::RpcService(Store& store, const Catalogue& catalogue, RpcServiceOptio
     Add(Api::gameFinish, &RpcService::GameFinish);
     Add(Api::gameKeepAlive, &RpcService::GameKeepAlive, true);
     Add(Api::itemPurchase, &RpcService::ItemPurchase);
-    Add(Api::packFreePurchase, &RpcService::PackPurchase);
+    AddThen(Api::packFreePurchase, &RpcService::PackPurchase);
     Add(Api::userTerminate, &RpcService::Terminate);
+}
+
+template <class R>
+std::string RpcService::Result(const std::string& id, Reply<R> reply) {
+    Rpc::RpcResponse<R> response;
+    if (reply.fault) {
+        response.error = Rpc::RpcErrorData{reply.fault->code, reply.fault->details};
+    } else {
+        response.result = std::move(reply.result);
+    }
+    return RecordJson::Dump(Rpc::MakeRpcResult(id, response));
 }
 
 template <class P, class R>
@@ -91,23 +103,36 @@ void RpcService::Add(const Rpc::RpcMethod<P, R>& method, Reply<R> (RpcService::*
     const bool signInMethod = method.name.starts_with("auth.");
     handlers_[std::string(method.name)] = [this, serve, nullParams, signInMethod](
                                               RpcSession& session, const std::string& id,
-                                              const nlohmann::json* params) -> std::string {
-        if (!signInMethod && session.account == 0) return Answer(id, {"NO_PERMISSION", "sign in first"});
+                                              const nlohmann::json* params, const Post&,
+                                              const std::function<void(std::string)>& answered) {
+        if (!signInMethod && session.account == 0)
+            return answered(Answer(id, {"NO_PERMISSION", "sign in first"}));
         P param{};
         const bool nothing = params == nullptr || params->is_null();
         if (!(nothing && nullParams)) {
             std::string error;
             if (nothing || !RecordJson::Read(*params, param, error))
-                return Answer(id, {"BAD_REQUEST", nothing ? "params missing" : error});
+                return answered(Answer(id, {"BAD_REQUEST", nothing ? "params missing" : error}));
         }
-        Reply<R> reply = (this->*serve)(session, param);
-        Rpc::RpcResponse<R> response;
-        if (reply.fault) {
-            response.error = Rpc::RpcErrorData{reply.fault->code, reply.fault->details};
-        } else {
-            response.result = std::move(reply.result);
-        }
-        return RecordJson::Dump(Rpc::MakeRpcResult(id, response));
+        answered(Result(id, (this->*serve)(session, param)));
+    };
+}
+
+template <class P, class R>
+void RpcService::AddThen(const Rpc::RpcMethod<P, R>& method,
+                         void (RpcService::*serve)(RpcSession&, const P&, const Post&,
+                                                   std::function<void(Reply<R>)>)) {
+    handlers_[std::string(method.name)] = [this, serve](RpcSession& session, const std::string& id,
+                                                        const nlohmann::json* params, const Post& post,
+                                                        const std::function<void(std::string)>& answered) {
+        if (session.account == 0) return answered(Answer(id, {"NO_PERMISSION", "sign in first"}));
+        P param{};
+        std::string error;
+        const bool nothing = params == nullptr || params->is_null();
+        if (nothing || !RecordJson::Read(*params, param, error))
+            return answered(Answer(id, {"BAD_REQUEST", nothing ? "params missing" : error}));
+        (this->*serve)(session, param, post,
+                       [id, answered](Reply<R> reply) { answered(Result(id, std::move(reply))); });
     };
 }
 
@@ -135,10 +160,22 @@ bool RpcService::Allowed(RpcSession& session) {
 }
 
 std::string RpcService::Handle(RpcSession& session, std::string_view text, bool& close) {
-    close = false;
+    std::promise<std::pair<std::string, bool>> reply;
+    auto answer = reply.get_future();
+    HandleThen(
+        session, text, [](std::function<void()> work) { work(); },
+        [&reply](std::string text, bool closing) {
+            reply.set_value({std::move(text), closing});
+        });
+    auto [result, closing] = answer.get();
+    close = closing;
+    return result;
+}
+
+void RpcService::HandleThen(RpcSession& session, std::string_view text, const Post& post, Answered answered) {
     if (!Allowed(session)) {
-        if (++session.refused >= options_.refusedBeforeClose) {
-            close = true;
+        const bool close = ++session.refused >= options_.refusedBeforeClose;
+        if (close) {
             Debug::LogWarning("Connection of {} closed: too many calls.",
                               session.publicId.empty() ? "a guest" : session.publicId);
         }
@@ -148,22 +185,24 @@ std::string RpcService::Handle(RpcSession& session, std::string_view text, bool&
         if (RecordJson::ParseText(text, call, problem) && call.is_object()) {
             if (auto found = call.find("id"); found != call.end() && found->is_string()) id = *found;
         }
-        return Answer(id, {"SPAM", "too many calls"});
+        return answered(Answer(id, {"SPAM", "too many calls"}), close);
     }
     session.refused = 0;
     nlohmann::json call;
     std::string problem;
     if (!RecordJson::ParseText(text, call, problem) || !call.is_object())
-        return Answer({}, {"BAD_REQUEST", "a call is one JSON object"});
+        return answered(Answer({}, {"BAD_REQUEST", "a call is one JSON object"}), false);
     std::string id;
     if (auto found = call.find("id"); found != call.end() && found->is_string()) id = *found;
     auto method = call.find("method");
     if (id.empty() || method == call.end() || !method->is_string())
-        return Answer(id, {"BAD_REQUEST", "a call needs a text \"id\" and a text \"method\""});
+        return answered(Answer(id, {"BAD_REQUEST", "a call needs a text \"id\" and a text \"method\""}),
+                        false);
     auto handler = handlers_.find(method->get_ref<const std::string&>());
-    if (handler == handlers_.end()) return Answer(id, {"BAD_REQUEST", "unknown method"});
+    if (handler == handlers_.end()) return answered(Answer(id, {"BAD_REQUEST", "unknown method"}), false);
     auto params = call.find("params");
-    return handler->second(session, id, params == call.end() ? nullptr : &*params);
+    handler->second(session, id, params == call.end() ? nullptr : &*params, post,
+                    [answered = std::move(answered)](std::string text) { answered(std::move(text), false); });
 }
 
 bool RpcService::PassMatches(std::string_view pass) const {
@@ -380,20 +419,26 @@ RpcService::Reply<ItemPurchaseResponse> RpcService::ItemPurchase(RpcSession& ses
     return response;
 }
 
-RpcService::Reply<PlayerInfoDataResult> RpcService::PackPurchase(RpcSession& session,
-                                                                 const PackFreePurchaseRequest& r) {
+// The write is queued for the store's writer and the worker goes on; the answer is made once it is
+// committed, on a worker again.
+void RpcService::PackPurchase(RpcSession& session, const PackFreePurchaseRequest& r, const Post& post,
+                              std::function<void(Reply<PlayerInfoDataResult>)> done) {
     const auto& packs = catalogue_.shop().packs->free_packs;
     const auto pack = packs ? packs->find(r.pack_name) : FreePacksData::const_iterator{};
-    if (!packs || pack == packs->end()) return Fault{"INVALID_PACK", "no such pack"};
+    if (!packs || pack == packs->end()) return done(Fault{"INVALID_PACK", "no such pack"});
     if (pack->second.cost != r.expected_price)
-        return Fault{"PRICE_MISMATCH", "the price is " + std::to_string(pack->second.cost)};
-    const StoreOutcome outcome =
-        store_.BuyPack(session.account, pack->second.currency, pack->second.cost, *pack->second.contains);
-    if (outcome != StoreOutcome::Ok) return Fault{Code(outcome), {}};
-    PlayerInfoDataResult result;
-    result.player_info = store_.PlayerInfo(session.account);
-    if (!result.player_info) return Fault{"INTERNAL_ERROR", {}};
-    return result;
+        return done(Fault{"PRICE_MISMATCH", "the price is " + std::to_string(pack->second.cost)});
+    const int64_t account = session.account;
+    store_.BuyPackThen(account, pack->second.currency, pack->second.cost, *pack->second.contains,
+                       [this, account, post, done = std::move(done)](StoreOutcome outcome) {
+                           post([this, account, outcome, done] {
+                               if (outcome != StoreOutcome::Ok) return done(Fault{Code(outcome), {}});
+                               PlayerInfoDataResult result;
+                               result.player_info = store_.PlayerInfo(account);
+                               if (!result.player_info) return done(Fault{"INTERNAL_ERROR", {}});
+                               done(std::move(result));
+                           });
+                       });
 }
 
 RpcService::Reply<bool> RpcService::Terminate(RpcSession& session, const UserTerminateRequest& r) {

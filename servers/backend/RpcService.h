@@ -62,6 +62,12 @@ public:
     // Answers one incoming text (the answer may be empty: nothing to send). `close` is set when the
     // connection should end after the answer.
     std::string Handle(RpcSession& session, std::string_view text, bool& close);
+    // The same without waiting for the store's writer: `answered` is called once, on this thread or on one
+    // that `post` runs work on (the write's rest is handed to `post`, so the writer only hands it on). The
+    // session stays untouched by others until then.
+    using Post = std::function<void(std::function<void()>)>;
+    using Answered = std::function<void(std::string answer, bool close)>;
+    void HandleThen(RpcSession& session, std::string_view text, const Post& post, Answered answered);
     // The connection ended: the player goes offline.
     void Disconnected(RpcSession& session);
 
@@ -86,12 +92,19 @@ private:
         Reply(R r) : result(std::move(r)) {}
         Reply(Fault f) : fault(std::move(f)) {}
     };
-    using Handler =
-        std::function<std::string(RpcSession&, const std::string& id, const nlohmann::json* params)>;
+    using Handler = std::function<void(RpcSession&, const std::string& id, const nlohmann::json* params,
+                                       const Post& post, const std::function<void(std::string)>& answered)>;
 
     template <class P, class R>
     void Add(const Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcMethod<P, R>& method,
              Reply<R> (RpcService::*serve)(RpcSession&, const P&), bool nullParams = false);
+    // A method whose reply comes later, through the callback it is given.
+    template <class P, class R>
+    void AddThen(const Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcMethod<P, R>& method,
+                 void (RpcService::*serve)(RpcSession&, const P&, const Post&,
+                                           std::function<void(Reply<R>)>));
+    template <class R>
+    static std::string Result(const std::string& id, Reply<R> reply);
     static std::string Answer(const std::string& id, const Fault& fault);
     bool Allowed(RpcSession& session);
 
@@ -118,7 +131,8 @@ private:
     Reply<bool> GameFinish(RpcSession&, const GameFinishRequest&);
     Reply<bool> GameKeepAlive(RpcSession&, const GameFinishRequest&);
     Reply<ItemPurchaseResponse> ItemPurchase(RpcSession&, const ItemPurchaseRequest&);
-    Reply<PlayerInfoDataResult> PackPurchase(RpcSession&, const PackFreePurchaseRequest&);
+    void PackPurchase(RpcSession&, const PackFreePurchaseRequest&, const Post&,
+                      std::function<void(Reply<PlayerInfoDataResult>)>);
     Reply<bool> Terminate(RpcSession&, const UserTerminateRequest&);
 
     // Online players: who is where, and the battles they are in.

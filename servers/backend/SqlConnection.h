@@ -37,6 +37,7 @@ public:
     virtual bool ExecScript(std::string_view sql, std::string& error) = 0;
 };
 
-// "sqlite:PATH" or a file path: SQLite; "postgresql://..." or "postgres://...": PostgreSQL.
-std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& error);
+// One file may have one writer connection and any number of reader connections.
+enum class SqliteRole { Writer, Reader };
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, SqliteRole role, std::string& error);
 std::unique_ptr<SqlConnection> OpenPostgres(const std::string& link, std::string& error);

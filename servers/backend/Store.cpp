@@ -49,12 +49,9 @@ std::string Schema(SqlConnection::Engine engine) {
     return schema;
 }
 
-// PostgreSQL serves this many operations at once; SQLite writes one at a time anyway.
-constexpr size_t kPostgresConnections = 4;
-
 const char* const kInfoColumns =
-    "public_id, username, currency_parts, currency_nano, currency_plasma, xp, active_unit, active_arena, "
-    "kill_count, death_count, total_victories, total_defeats";
+    "a.public_id, a.username, a.currency_parts, a.currency_nano, a.currency_plasma, a.xp, a.active_unit, "
+    "a.active_arena, a.kill_count, a.death_count, a.total_victories, a.total_defeats";
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -65,65 +62,123 @@ std::string NewPublicId() {
 
 }  // namespace
 
+struct Store::Pool {
+    std::vector<SqlConnection*> free;
+    std::mutex mutex;
+    std::condition_variable freed;
+};
+
 class Store::Lease {
 public:
-    explicit Lease(Store& store) : store_(store) {
-        std::unique_lock lock(store_.mutex_);
-        store_.freed_.wait(lock, [&] { return !store_.free_.empty(); });
-        db_ = store_.free_.back();
-        store_.free_.pop_back();
+    explicit Lease(Pool& pool) : pool_(pool) {
+        std::unique_lock lock(pool_.mutex);
+        pool_.freed.wait(lock, [&] { return !pool_.free.empty(); });
+        db_ = pool_.free.back();
+        pool_.free.pop_back();
     }
     ~Lease() {
         {
-            std::lock_guard lock(store_.mutex_);
-            store_.free_.push_back(db_);
+            std::lock_guard lock(pool_.mutex);
+            pool_.free.push_back(db_);
         }
-        store_.freed_.notify_one();
+        pool_.freed.notify_one();
     }
     SqlConnection& db() { return *db_; }
 
 private:
-    Store& store_;
+    Pool& pool_;
     SqlConnection* db_ = nullptr;
 };
 
-std::unique_ptr<Store> Store::Open(const std::string& link, const Catalogue& catalogue, std::string& error) {
-    std::vector<std::unique_ptr<SqlConnection>> connections;
-    if (link.starts_with("postgresql://") || link.starts_with("postgres://")) {
-        for (size_t i = 0; i < kPostgresConnections; ++i) {
+// A write waiting for the group commit that takes it: a caller waiting on `wake`, or one that left
+// `then` to be called.
+struct Store::Pending {
+    const Body* body = nullptr;
+    StoreOutcome outcome = StoreOutcome::Failed;
+    bool done = false;
+    std::condition_variable wake;
+    Body owned;  // the body of a write nobody waits for
+    Done then;
+};
+
+std::unique_ptr<Store> Store::Open(const std::string& link, const Catalogue& catalogue, std::string& error,
+                                   size_t connections) {
+    connections = std::max<size_t>(1, connections);
+    std::vector<std::unique_ptr<SqlConnection>> opened;
+    const bool postgres = link.starts_with("postgresql://") || link.starts_with("postgres://");
+    if (postgres) {
+        for (size_t i = 0; i < connections; ++i) {
             auto db = OpenPostgres(link, error);
             if (!db) {
                 error = "cannot connect to PostgreSQL: " + error;
                 return nullptr;
             }
-            connections.push_back(std::move(db));
+            opened.push_back(std::move(db));
         }
     } else {
         const std::string path = link.starts_with("sqlite:") ? link.substr(7) : link;
-        auto db = OpenSqlite(path, error);
+        auto db = OpenSqlite(path, SqliteRole::Writer, error);
         if (!db) {
             error = "cannot open the SQLite file '" + path + "': " + error;
             return nullptr;
         }
-        connections.push_back(std::move(db));
+        opened.push_back(std::move(db));
     }
-    std::unique_ptr<Store> store(new Store(catalogue, std::move(connections)));
+    std::unique_ptr<Store> store(new Store(catalogue, std::move(opened[0])));
     if (!store->CreateSchema(error)) {
         error = "cannot create the tables: " + error;
         return nullptr;
     }
+    // The readers open once the tables exist. PostgreSQL's connections all read and write.
+    if (postgres) {
+        for (size_t i = 1; i < opened.size(); ++i) store->AddConnection(std::move(opened[i]), true);
+    } else {
+        const std::string path = link.starts_with("sqlite:") ? link.substr(7) : link;
+        // A database in memory is the writer's own: there it also serves the reads.
+        const size_t readers = path == ":memory:" ? 0 : connections;
+        for (size_t i = 0; i < readers; ++i) {
+            auto db = OpenSqlite(path, SqliteRole::Reader, error);
+            if (!db) {
+                error = "cannot open the SQLite file '" + path + "': " + error;
+                return nullptr;
+            }
+            store->AddConnection(std::move(db), false);
+        }
+    }
     return store;
 }
 
-Store::Store(const Catalogue& catalogue, std::vector<std::unique_ptr<SqlConnection>> connections)
-    : catalogue_(catalogue), connections_(std::move(connections)) {
-    for (auto& c : connections_) free_.push_back(c.get());
+Store::Store(const Catalogue& catalogue, std::unique_ptr<SqlConnection> first)
+    : catalogue_(catalogue),
+      engine_(first->engine()),
+      writers_(std::make_unique<Pool>()),
+      readers_(std::make_unique<Pool>()) {
+    // SQLite: the first connection is the one writer, the readers come apart. PostgreSQL: one pool.
+    AddConnection(std::move(first), true);
+    if (engine_ == SqlConnection::Engine::Sqlite) writer_ = std::thread([this] { WriteLoop(); });
 }
 
-Store::~Store() = default;
+void Store::AddConnection(std::unique_ptr<SqlConnection> db, bool writes) {
+    const bool reader = !writes && engine_ == SqlConnection::Engine::Sqlite;
+    (reader ? *readers_ : *writers_).free.push_back(db.get());
+    if (reader) ++readerCount_;
+    connections_.push_back(std::move(db));
+}
+
+Store::Pool& Store::ReadPool() { return readerCount_ > 0 ? *readers_ : *writers_; }
+
+Store::~Store() {
+    if (!writer_.joinable()) return;
+    {
+        std::lock_guard lock(groupMutex_);
+        stopping_ = true;
+    }
+    writerWake_.notify_one();
+    writer_.join();
+}
 
 bool Store::CreateSchema(std::string& error) {
-    Lease lease(*this);
+    Lease lease(*writers_);
     SqlConnection& db = lease.db();
     // Two backend processes starting at once on PostgreSQL may race on CREATE; the second try finds
     // the tables.
@@ -143,19 +198,112 @@ bool Store::Run(SqlConnection& db, const char* what, std::string_view sql,
     return false;
 }
 
-StoreOutcome Store::Transaction(const std::function<StoreOutcome(SqlConnection&)>& body) {
-    Lease lease(*this);
+StoreOutcome Store::Transaction(const Body& body) {
+    if (engine_ == SqlConnection::Engine::Sqlite) return GroupCommit(body);
+    Lease lease(*writers_);
     SqlConnection& db = lease.db();
-    // IMMEDIATE takes SQLite's write lock up front, so that two processes on one file wait for each
-    // other instead of failing half-way.
-    const char* begin = db.engine() == SqlConnection::Engine::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN";
-    if (!Run(db, "begin", begin, {})) return StoreOutcome::Failed;
+    if (!Run(db, "begin", "BEGIN", {})) return StoreOutcome::Failed;
     StoreOutcome outcome = body(db);
     if (outcome == StoreOutcome::Ok) {
         if (Run(db, "commit", "COMMIT", {})) return outcome;
         outcome = StoreOutcome::Failed;
     }
     Run(db, "rollback", "ROLLBACK", {});
+    return outcome;
+}
+
+// SQLite has one writer, and a thread of its own drives it. The writes that queue while a commit is under
+// way go in the next transaction together, each in a savepoint of its own: one that fails is undone
+// alone, and none is answered before the commit that holds it is done, so nothing answered is lost and
+// nothing is applied twice.
+StoreOutcome Store::GroupCommit(const Body& body) {
+    Pending mine;
+    mine.body = &body;
+    std::unique_lock lock(groupMutex_);
+    queue_.push_back(&mine);
+    if (queue_.size() == 1) writerWake_.notify_one();
+    mine.wake.wait(lock, [&] { return mine.done; });
+    return mine.outcome;
+}
+
+void Store::TransactionThen(Body body, Done done) {
+    if (engine_ != SqlConnection::Engine::Sqlite) return done(Transaction(body));
+    auto pending = std::make_unique<Pending>();
+    pending->owned = std::move(body);
+    pending->body = &pending->owned;
+    pending->then = std::move(done);
+    std::lock_guard lock(groupMutex_);
+    queue_.push_back(pending.release());
+    if (queue_.size() == 1) writerWake_.notify_one();
+}
+
+void Store::WriteLoop() {
+    std::unique_lock lock(groupMutex_);
+    for (;;) {
+        writerWake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        std::vector<Pending*> batch = std::exchange(queue_, {});
+        lock.unlock();
+        RunBatch(batch);
+        std::vector<std::unique_ptr<Pending>> left;
+        lock.lock();
+        // Under the lock: a waiter that sees its write done may return and take its Pending away.
+        for (Pending* pending : batch) {
+            if (pending->then) {
+                left.emplace_back(pending);
+                continue;
+            }
+            pending->done = true;
+            pending->wake.notify_one();
+        }
+        lock.unlock();
+        for (auto& pending : left) pending->then(pending->outcome);
+        lock.lock();
+    }
+}
+
+void Store::RunBatch(const std::vector<Pending*>& batch) {
+    Lease lease(*writers_);
+    SqlConnection& db = lease.db();
+    // IMMEDIATE takes SQLite's write lock up front, so that two processes on one file wait for each
+    // other instead of failing half-way.
+    if (!Run(db, "begin", "BEGIN IMMEDIATE", {})) {
+        for (Pending* pending : batch) pending->outcome = StoreOutcome::Failed;
+        return;
+    }
+    const bool alone = batch.size() == 1;
+    bool broken = false;  // a savepoint could not be undone: the whole batch is
+    for (Pending* pending : batch) {
+        if (!alone && !Run(db, "savepoint", "SAVEPOINT one", {})) {
+            broken = true;
+            break;
+        }
+        pending->outcome = (*pending->body)(db);
+        if (alone) break;
+        if (pending->outcome != StoreOutcome::Ok && !Run(db, "undoing a write", "ROLLBACK TO one", {})) {
+            broken = true;
+            break;
+        }
+        if (!Run(db, "savepoint", "RELEASE one", {})) {
+            broken = true;
+            break;
+        }
+    }
+    const bool keep = !broken && (!alone || batch[0]->outcome == StoreOutcome::Ok);
+    if (keep && Run(db, "commit", "COMMIT", {})) return;
+    Run(db, "rollback", "ROLLBACK", {});
+    for (Pending* pending : batch) {
+        if (pending->outcome == StoreOutcome::Ok || keep || broken) pending->outcome = StoreOutcome::Failed;
+    }
+}
+
+StoreOutcome Store::ReadTransaction(const Body& body) {
+    Lease lease(ReadPool());
+    SqlConnection& db = lease.db();
+    // One snapshot for every statement of the body; a reader never waits for the writer.
+    if (!Run(db, "begin", "BEGIN", {})) return StoreOutcome::Failed;
+    const StoreOutcome outcome = body(db);
+    Run(db, "commit", "COMMIT", {});
     return outcome;
 }
 
@@ -211,36 +359,38 @@ std::optional<Store::SignIn> Store::SignInDevice(const std::string& deviceId) {
 }
 
 std::optional<PlayerInfoData> Store::PlayerInfo(int64_t account) {
-    std::optional<PlayerInfoData> info;
-    Transaction([&](SqlConnection& db) {
-        std::vector<SqlRow> rows, owned;
-        if (!Run(db, "reading a profile",
-                 std::string("SELECT ") + kInfoColumns + " FROM accounts WHERE id = $1", {account}, &rows) ||
-            !Run(db, "counting items", "SELECT type_id FROM items WHERE account_id = $1", {account}, &owned))
-            return StoreOutcome::Failed;
-        if (rows.empty()) return StoreOutcome::Missing;
-        const SqlRow& r = rows[0];
-        PlayerInfoData& p = info.emplace();
-        p.public_id = r.Text(0);
-        p.username = r.Text(1);
-        p.currency_parts = Clamp32(r.Int(2));
-        p.currency_nano = Clamp32(r.Int(3));
-        p.currency_plasma = Clamp32(r.Int(4));
-        p.xp = Clamp32(r.Int(5));
-        p.active_unit = Clamp32(r.Int(6));
-        p.active_arena = Clamp32(r.Int(7));
-        p.kill_count = Clamp32(r.Int(8));
-        p.death_count = Clamp32(r.Int(9));
-        p.total_victories = Clamp32(r.Int(10));
-        p.total_defeats = Clamp32(r.Int(11));
-        for (const SqlRow& item : owned) {
-            const auto good = catalogue_.Find(item.Text(0));
-            if (good && good->className == "unit") ++p.units_owned;
-            if (good && good->className == "arena") ++p.arenas_owned;
-        }
-        return StoreOutcome::Ok;
-    });
-    return info;
+    // One statement: the account with one row per item, read in one snapshot and one round trip.
+    std::vector<SqlRow> rows;
+    {
+        Lease lease(ReadPool());
+        if (!Run(lease.db(), "reading a profile",
+                 std::string("SELECT ") + kInfoColumns +
+                     ", i.type_id FROM accounts a LEFT JOIN items i ON i.account_id = a.id WHERE a.id = $1",
+                 {account}, &rows))
+            return std::nullopt;
+    }
+    if (rows.empty()) return std::nullopt;
+    const SqlRow& r = rows[0];
+    PlayerInfoData p;
+    p.public_id = r.Text(0);
+    p.username = r.Text(1);
+    p.currency_parts = Clamp32(r.Int(2));
+    p.currency_nano = Clamp32(r.Int(3));
+    p.currency_plasma = Clamp32(r.Int(4));
+    p.xp = Clamp32(r.Int(5));
+    p.active_unit = Clamp32(r.Int(6));
+    p.active_arena = Clamp32(r.Int(7));
+    p.kill_count = Clamp32(r.Int(8));
+    p.death_count = Clamp32(r.Int(9));
+    p.total_victories = Clamp32(r.Int(10));
+    p.total_defeats = Clamp32(r.Int(11));
+    for (const SqlRow& item : rows) {
+        if (!item.columns[12]) continue;
+        const auto good = catalogue_.Find(item.Text(12));
+        if (good && good->className == "unit") ++p.units_owned;
+        if (good && good->className == "arena") ++p.arenas_owned;
+    }
+    return p;
 }
 
 PlayerItemData Store::MakeItem(const SqlRow& row) const {
@@ -261,7 +411,7 @@ PlayerItemData Store::MakeItem(const SqlRow& row) const {
 std::optional<std::vector<PlayerItemData>> Store::Items(int64_t account) {
     std::vector<SqlRow> rows;
     {
-        Lease lease(*this);
+        Lease lease(ReadPool());
         if (!Run(lease.db(), "reading items",
                  "SELECT id, type_id, variation FROM items WHERE account_id = $1 ORDER BY id", {account},
                  &rows))
@@ -274,7 +424,7 @@ std::optional<std::vector<PlayerItemData>> Store::Items(int64_t account) {
 
 std::optional<int64_t> Store::FindPublic(const std::string& publicId) {
     std::vector<SqlRow> rows;
-    Lease lease(*this);
+    Lease lease(ReadPool());
     if (!Run(lease.db(), "finding a player", "SELECT id FROM accounts WHERE public_id = $1", {publicId},
              &rows) ||
         rows.empty())
@@ -284,7 +434,7 @@ std::optional<int64_t> Store::FindPublic(const std::string& publicId) {
 
 std::string Store::PublicId(int64_t account) {
     std::vector<SqlRow> rows;
-    Lease lease(*this);
+    Lease lease(ReadPool());
     if (!Run(lease.db(), "reading a public id", "SELECT public_id FROM accounts WHERE id = $1", {account},
              &rows) ||
         rows.empty())
@@ -294,7 +444,7 @@ std::string Store::PublicId(int64_t account) {
 
 std::string Store::Username(int64_t account) {
     std::vector<SqlRow> rows;
-    Lease lease(*this);
+    Lease lease(ReadPool());
     if (!Run(lease.db(), "reading a name", "SELECT username FROM accounts WHERE id = $1", {account}, &rows) ||
         rows.empty())
         return {};
@@ -416,10 +566,9 @@ StoreOutcome Store::Buy(int64_t account, const Good& good, int32_t price, Player
     });
 }
 
-StoreOutcome Store::BuyPack(int64_t account, const std::string& currency, int32_t cost,
+Store::Body Store::PackBody(int64_t account, const std::string& currency, int32_t cost,
                             const ContainsData& contains) {
-    if (!Catalogue::IsCurrency(currency)) return StoreOutcome::Failed;
-    return Transaction([&](SqlConnection& db) {
+    return [this, account, currency, cost, contains](SqlConnection& db) {
         bool paid = false;
         std::string error;
         if (!Pay(db, currency, account, cost, paid, error)) {
@@ -429,13 +578,24 @@ StoreOutcome Store::BuyPack(int64_t account, const std::string& currency, int32_
         if (!paid) return StoreOutcome::NoFunds;
         return Run(db, "adding a pack",
                    "UPDATE accounts SET currency_parts = currency_parts + $2, currency_nano = currency_nano "
-                   "+ $3, "
-                   "currency_plasma = currency_plasma + $4 WHERE id = $1",
+                   "+ $3, currency_plasma = currency_plasma + $4 WHERE id = $1",
                    {account, int64_t(contains.currency_parts), int64_t(contains.currency_nano),
                     int64_t(contains.currency_plasma)})
                    ? StoreOutcome::Ok
                    : StoreOutcome::Failed;
-    });
+    };
+}
+
+StoreOutcome Store::BuyPack(int64_t account, const std::string& currency, int32_t cost,
+                            const ContainsData& contains) {
+    if (!Catalogue::IsCurrency(currency)) return StoreOutcome::Failed;
+    return Transaction(PackBody(account, currency, cost, contains));
+}
+
+void Store::BuyPackThen(int64_t account, const std::string& currency, int32_t cost,
+                        const ContainsData& contains, Done done) {
+    if (!Catalogue::IsCurrency(currency)) return done(StoreOutcome::Failed);
+    TransactionThen(PackBody(account, currency, cost, contains), std::move(done));
 }
 
 StoreOutcome Store::Spend(int64_t account, const std::string& currency, int32_t amount) {
@@ -479,7 +639,7 @@ StoreOutcome Store::Delete(int64_t account) {
 
 std::optional<InfoLeaderboardResponse> Store::Leaderboard(int64_t account, int32_t start, int32_t count) {
     std::optional<InfoLeaderboardResponse> response;
-    Transaction([&](SqlConnection& db) {
+    ReadTransaction([&](SqlConnection& db) {
         std::vector<SqlRow> rows, mine;
         if (!Run(db, "reading the leaderboard",
                  "SELECT username, xp, kill_count, death_count, total_victories, total_defeats FROM accounts "
@@ -573,7 +733,7 @@ StoreOutcome Store::RemoveFriend(int64_t account, int64_t other) {
 
 bool Store::AreFriends(int64_t a, int64_t b) {
     std::vector<SqlRow> rows;
-    Lease lease(*this);
+    Lease lease(ReadPool());
     return Run(lease.db(), "reading a friendship",
                "SELECT confirmed FROM friendships WHERE account_id = $1 AND other_id = $2 AND confirmed = 1",
                {a, b}, &rows) &&
@@ -583,7 +743,7 @@ bool Store::AreFriends(int64_t a, int64_t b) {
 std::vector<int64_t> Store::Friends(int64_t account) {
     std::vector<SqlRow> rows;
     std::vector<int64_t> ids;
-    Lease lease(*this);
+    Lease lease(ReadPool());
     if (Run(lease.db(), "reading friends",
             "SELECT other_id FROM friendships WHERE account_id = $1 AND confirmed = 1 ORDER BY other_id",
             {account}, &rows)) {
@@ -595,7 +755,7 @@ std::vector<int64_t> Store::Friends(int64_t account) {
 std::vector<IncomingFriendRequestsData> Store::IncomingRequests(int64_t account) {
     std::vector<SqlRow> rows;
     std::vector<IncomingFriendRequestsData> requests;
-    Lease lease(*this);
+    Lease lease(ReadPool());
     if (Run(lease.db(), "reading friend requests",
             "SELECT a.public_id, a.username FROM friendships f JOIN accounts a ON a.id = f.account_id "
             "WHERE f.other_id = $1 AND f.confirmed = 0 ORDER BY a.id",
@@ -608,7 +768,7 @@ std::vector<IncomingFriendRequestsData> Store::IncomingRequests(int64_t account)
 std::vector<std::pair<int64_t, FriendListData>> Store::FriendList(int64_t account) {
     std::vector<SqlRow> rows;
     std::vector<std::pair<int64_t, FriendListData>> friends;
-    Lease lease(*this);
+    Lease lease(ReadPool());
     if (Run(lease.db(), "reading friends",
             "SELECT a.id, a.public_id, a.username FROM friendships f JOIN accounts a ON a.id = f.other_id "
             "WHERE f.account_id = $1 AND f.confirmed = 1 ORDER BY a.id",

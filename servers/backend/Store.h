@@ -2,7 +2,8 @@
 // Accounts, their items, friendships and results: the backend's lasting state. One class over either
 // engine (SqlConnection): each operation is one transaction, so a purchase either happens whole or not
 // at all, also when the process dies half-way or another backend process shares the database.
-// Thread-safe: callers on any thread; SQLite serves one operation at a time, PostgreSQL a few.
+// Thread-safe: callers on any thread. SQLite: reads on reader connections that never wait for a write,
+// writes on the one writer, several callers' writes in one commit. PostgreSQL: a pool of connections.
 #include "Catalogue.h"
 #include "SqlConnection.h"
 
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 enum class StoreOutcome {
@@ -29,8 +31,10 @@ public:
     static constexpr int32_t MaxFriends = 50;
 
     // `link`: "sqlite:PATH", "postgresql://..." (or "postgres://..."). Creates the tables when missing.
+    // `connections`: SQLite's readers beside its one writer, or PostgreSQL's pool; as many as the
+    // threads that call the store.
     static std::unique_ptr<Store> Open(const std::string& link, const Catalogue& catalogue,
-                                       std::string& error);
+                                       std::string& error, size_t connections = 8);
     ~Store();
 
     struct SignIn {
@@ -57,6 +61,11 @@ public:
     StoreOutcome Buy(int64_t account, const Good& good, int32_t price, PlayerItemData* newItem);
     StoreOutcome BuyPack(int64_t account, const std::string& currency, int32_t cost,
                          const ContainsData& contains);
+    // BuyPack without waiting: `done` gets the outcome once the write is committed, on SQLite on the
+    // writer's thread (so it should only hand the outcome on), on PostgreSQL on this one.
+    using Done = std::function<void(StoreOutcome)>;
+    void BuyPackThen(int64_t account, const std::string& currency, int32_t cost, const ContainsData& contains,
+                     Done done);
     // Takes `amount` of one currency (an in-battle service); a negative amount gives it back.
     StoreOutcome Spend(int64_t account, const std::string& currency, int32_t amount);
     // Adds a battle's counters and rewards.
@@ -80,11 +89,23 @@ public:
     std::vector<std::pair<int64_t, FriendListData>> FriendList(int64_t account);
 
 private:
+    struct Pool;
     class Lease;
-    Store(const Catalogue& catalogue, std::vector<std::unique_ptr<SqlConnection>> connections);
+    struct Pending;
+    using Body = std::function<StoreOutcome(SqlConnection&)>;
+    Store(const Catalogue& catalogue, std::unique_ptr<SqlConnection> first);
+    void AddConnection(std::unique_ptr<SqlConnection> db, bool writes);
+    Pool& ReadPool();
     bool CreateSchema(std::string& error);
-    // Runs `body` in a transaction on a free connection; commits when it returns Ok, else rolls back.
-    StoreOutcome Transaction(const std::function<StoreOutcome(SqlConnection&)>& body);
+    // Runs `body` in a transaction; its changes stay when it returns Ok, else they are undone.
+    StoreOutcome Transaction(const Body& body);
+    StoreOutcome GroupCommit(const Body& body);
+    void TransactionThen(Body body, Done done);
+    Body PackBody(int64_t account, const std::string& currency, int32_t cost, const ContainsData& contains);
+    void WriteLoop();
+    void RunBatch(const std::vector<Pending*>& batch);
+    // Runs `body`, which only reads, in one snapshot on a reader.
+    StoreOutcome ReadTransaction(const Body& body);
     // One statement; a failure is logged with `what`.
     bool Run(SqlConnection& db, const char* what, std::string_view sql, const std::vector<SqlValue>& params,
              std::vector<SqlRow>* rows = nullptr, SqlStatus* status = nullptr);
@@ -94,8 +115,15 @@ private:
     bool FindOwnedRobot(SqlConnection& db, int64_t account, int32_t itemId, std::optional<Good>& robot);
 
     const Catalogue& catalogue_;
+    SqlConnection::Engine engine_;
     std::vector<std::unique_ptr<SqlConnection>> connections_;
-    std::vector<SqlConnection*> free_;
-    std::mutex mutex_;
-    std::condition_variable freed_;
+    std::unique_ptr<Pool> writers_;  // SQLite: its one writer; PostgreSQL: every connection
+    std::unique_ptr<Pool> readers_;  // SQLite only
+    size_t readerCount_ = 0;
+    // SQLite's group commit: the writes waiting for the writer's next transaction.
+    std::mutex groupMutex_;
+    std::condition_variable writerWake_;
+    std::vector<Pending*> queue_;
+    bool stopping_ = false;
+    std::thread writer_;
 };

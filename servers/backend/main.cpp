@@ -72,7 +72,11 @@ int main(int argc, char** argv) {
     app.add_option("--catalogue", catalogueFile,
                    "The catalogue: robots, skins, arenas, shop, battle parameters")
         ->capture_default_str();
-    app.add_option("--threads", options.threads, "Threads serving the connections")
+    app.add_option("--threads", options.threads, "Network threads serving the connections")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 256));
+    app.add_option("--workers", options.workers,
+                   "Threads running the calls against the store, each with a database connection of its own")
         ->capture_default_str()
         ->check(CLI::Range(1, 256));
     app.add_option("--calls-per-second", serviceOptions.callsPerSecond,
@@ -148,7 +152,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (db.empty()) db = "sqlite:" + (Device::DataPath() / "backend.sqlite").string();
-    auto store = Store::Open(db, catalogue, error);
+    auto store = Store::Open(db, catalogue, error, options.workers);
     if (!store) {
         std::fprintf(stderr, "brasmoria-backend: %s\n", error.c_str());
         return 1;

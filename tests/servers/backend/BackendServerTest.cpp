@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 
+#include <atomic>
 #include <regex>
 
 namespace BackendTest {
@@ -262,6 +263,65 @@ TEST_P(BackendServerTest, TwoBackendsOnOneDatabaseNeverSpendTheSameFundsTwice) {
     EXPECT_EQ(after["currency_plasma"], 10 * affordable);
     second.Disconnect();
     secondServer.Stop();
+}
+
+// Writes of many threads at once on one account: the writes that SQLite commits together stay apart (a
+// refused one undoes nothing of the others), and a read never sees half of a purchase.
+TEST_P(BackendServerTest, WritesAtOnceOnOneAccountEachHappenWholeOrNotAtAll) {
+    const auto account = store->SignInDevice("device-writes-at-once");
+    ASSERT_TRUE(account);
+    const auto start = store->PlayerInfo(account->account);
+    ASSERT_TRUE(start);
+    const auto robot = catalogue.Find("UNIT_1");
+    ASSERT_TRUE(robot && robot->price);
+    const FreePackData& pack = catalogue.shop().packs->free_packs->at("BRM_FP_PLASMA_10");
+    ASSERT_EQ(pack.currency, "currency_parts");
+    const int32_t gain = pack.contains->currency_plasma;
+    // What the account holds, in parts, whatever it bought: every snapshot must add up to it.
+    auto worth = [&](const PlayerInfoData& p) {
+        return int64_t(p.currency_parts) + int64_t(p.currency_plasma) / gain * pack.cost +
+               int64_t(p.units_owned - start->units_owned) * *robot->price;
+    };
+    const int64_t total = worth(*start);
+
+    constexpr int kThreads = 8, kPacksEach = 4;
+    std::atomic<int> packs{0}, robots{0}, unexpected{0}, torn{0};
+    std::atomic<bool> writing{true};
+    std::thread reader([&] {
+        while (writing) {
+            const auto p = store->PlayerInfo(account->account);
+            if (!p || worth(*p) != total) ++torn;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&] {
+            for (int i = 0; i < kPacksEach; ++i) {
+                const StoreOutcome o =
+                    store->BuyPack(account->account, pack.currency, pack.cost, *pack.contains);
+                if (o == StoreOutcome::Ok) ++packs;
+                if (o != StoreOutcome::Ok && o != StoreOutcome::NoFunds) ++unexpected;
+            }
+            const StoreOutcome o = store->Buy(account->account, *robot, *robot->price, nullptr);
+            if (o == StoreOutcome::Ok) ++robots;
+            if (o != StoreOutcome::Ok && o != StoreOutcome::NoFunds && o != StoreOutcome::AlreadyOwned)
+                ++unexpected;
+        });
+    }
+    for (auto& w : writers) w.join();
+    writing = false;
+    reader.join();
+
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(torn, 0);
+    EXPECT_LE(robots, 1);
+    const auto end = store->PlayerInfo(account->account);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->currency_plasma, packs * gain);
+    EXPECT_EQ(end->currency_parts, start->currency_parts - packs * pack.cost - robots * *robot->price);
+    EXPECT_EQ(end->units_owned, start->units_owned + robots);
+    // The funds run out: what is left buys no further pack.
+    EXPECT_LT(end->currency_parts, pack.cost);
 }
 
 TEST_P(BackendServerTest, ASecondConnectionOfADeviceTakesOver) {
