@@ -1,7 +1,7 @@
 // A headless single-player battle reporting to the real brasmoria-backend on loopback: the battle keeps
 // its backend session alive every 5 game seconds and reports its result once; the same device comes back
 // to the same account, whose counters hold both battles.
-#include "Child.h"
+#include "BackendProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -17,70 +17,26 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kClientPass = "e2e-client-pass-3b9d";
-
-std::filesystem::path TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brasmoria-backend-e2e-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
-class BackendBattleTest : public ::testing::Test {
+class BackendBattleTest : public BackendProgramTest {
 protected:
     void SetUp() override {
-        folder = TempDir();
-        ASSERT_FALSE(folder.empty());
-        std::ofstream(folder / "pass") << kClientPass << "\n";
-        backend = std::make_unique<Child>(
-            BRASMORIA_BACKEND_BIN,
-            std::vector<std::string>{"--listen", "127.0.0.1", "--port", "0", "--db",
-                                     "sqlite:" + (folder / "backend.sqlite").string(), "--client-pass-file",
-                                     (folder / "pass").string()});
-        ASSERT_TRUE(backend->WaitFor("backend port ", 10s)) << backend->Output();
-        std::smatch m;
-        const std::string out = backend->Output();
-        ASSERT_TRUE(std::regex_search(out, m, std::regex("backend port (\\d+)")));
-        port = m[1];
-    }
-    void TearDown() override {
-        backend.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        BackendProgramTest::SetUp();
+        StartBackend();
     }
 
     // One whole battle on this machine's device (its id kept in the test's data folder); the output. Paced,
     // so that the sign-in's round trip takes a fraction of a game second even on a loaded machine.
     std::string Battle(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args = {"--headless",
-                                         "--autopilot",
-                                         "--speed",
-                                         "40",
-                                         "--arena",
-                                         "0",
-                                         "--seed",
-                                         "1",
-                                         "--backend",
-                                         "--set",
-                                         "backend.uri_main=ws://127.0.0.1:" + port,
-                                         "--set",
-                                         "storage.dir=" + (folder / "client").string(),
-                                         "--set",
-                                         std::string("backend.client_pass=") + kClientPass};
+        std::vector<std::string> args = {"--headless", "--autopilot", "--speed", "40",       "--arena",
+                                         "0",          "--seed",      "1",       "--backend"};
+        const std::vector<std::string> settings = ClientSettings();
+        args.insert(args.end(), settings.begin(), settings.end());
         args.insert(args.end(), extra.begin(), extra.end());
         Child game(BRASMORIA_BIN, args);
         const auto status = game.Wait(120s);
         EXPECT_EQ(status, 0) << game.Output();
         return game.Output();
     }
-
-    std::filesystem::path folder;
-    std::unique_ptr<Child> backend;
-    std::string port;
 };
 
 TEST_F(BackendBattleTest, ASinglePlayerBattleKeepsItsSessionAliveAndReportsItsResultOnce) {

@@ -2,7 +2,7 @@
 // and without one: the name entry, the stored name, the offline start, the account's deletion, the AR
 // answer decided once, and a backend lost and regained while the main menu is open. The lobby's input
 // comes from --name and --press, which type into and press the real screens.
-#include "Child.h"
+#include "BackendProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr const char* kClientPass = "lobby-e2e-pass-51fa";
-
-std::filesystem::path TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brasmoria-lobby-e2e-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
 
 // A loopback port that was free a moment ago, for a backend that must come back on the same port.
 int FreePort() {
@@ -51,45 +38,13 @@ int FreePort() {
 constexpr const char* kNameEntry = "lobby: name entry shown";
 constexpr const char* kMainMenu = "lobby: main menu ready";
 
-class LobbyStartupTest : public ::testing::Test {
+class LobbyStartupTest : public BackendProgramTest {
 protected:
-    void SetUp() override {
-        folder = TempDir();
-        ASSERT_FALSE(folder.empty());
-        std::ofstream(folder / "pass") << kClientPass << "\n";
-    }
-    void TearDown() override {
-        backend.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-
-    // The backend on `fixedPort` (0: any free one); its store stays in the test's folder across restarts.
-    void StartBackend(int fixedPort = 0) {
-        backend = std::make_unique<Child>(
-            BRASMORIA_BACKEND_BIN,
-            std::vector<std::string>{"--listen", "127.0.0.1", "--port", std::to_string(fixedPort), "--db",
-                                     "sqlite:" + (folder / "backend.sqlite").string(), "--client-pass-file",
-                                     (folder / "pass").string()});
-        ASSERT_TRUE(backend->WaitFor("backend port ", 10s)) << backend->Output();
-        std::smatch m;
-        const std::string out = backend->Output();
-        ASSERT_TRUE(std::regex_search(out, m, std::regex("backend port (\\d+)")));
-        port = m[1];
-    }
-
     std::vector<std::string> Args(const std::vector<std::string>& extra, double seconds, double speed) const {
-        std::vector<std::string> args = {"--headless",
-                                         "--seconds",
-                                         std::to_string(seconds),
-                                         "--speed",
-                                         std::to_string(speed),
-                                         "--set",
-                                         "backend.uri_main=ws://127.0.0.1:" + (port.empty() ? "1" : port),
-                                         "--set",
-                                         "storage.dir=" + (folder / "client").string(),
-                                         "--set",
-                                         std::string("backend.client_pass=") + kClientPass};
+        std::vector<std::string> args = {"--headless", "--seconds", std::to_string(seconds), "--speed",
+                                         std::to_string(speed)};
+        const std::vector<std::string> settings = ClientSettings();
+        args.insert(args.end(), settings.begin(), settings.end());
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
@@ -102,10 +57,6 @@ protected:
         EXPECT_EQ(status, 0) << game.Output();
         return game.Output();
     }
-
-    std::filesystem::path folder;
-    std::unique_ptr<Child> backend;
-    std::string port;
 };
 
 TEST_F(LobbyStartupTest, AFirstStartAsksForANameStoresItAndAReturningPlayerGoesStraightOn) {

@@ -2,6 +2,7 @@
 // drawn in a real window (a virtual display in CI) at two window sizes and looked at. With
 // BRASMORIA_SCREENSHOT_DIR set the pictures are kept there.
 #include "LobbyTestWorld.h"
+#include "tests/e2e/Picture.h"
 
 #include "backend/RecordJson.h"
 #include "battle/content/Content.h"
@@ -19,7 +20,6 @@
 #include "profile/PlayerInfoManager.h"
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,29 +31,6 @@ namespace {
 
 using namespace LobbyTest;
 using Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcErrorData;
-
-struct Picture {
-    int width = 0, height = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> rgb{nullptr, stbi_image_free};
-
-    bool Load(const std::string& path) {
-        int channels = 0;
-        rgb.reset(stbi_load(path.c_str(), &width, &height, &channels, 3));
-        return rgb != nullptr;
-    }
-    // Share of the pixels in a box given in fractions of the picture (top-left origin) that `match`.
-    double Share(double x0, double y0, double x1, double y1,
-                 const std::function<bool(int, int, int)>& match) const {
-        int hits = 0, all = 0;
-        for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y)
-            for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
-                const unsigned char* p = rgb.get() + 3 * (y * width + x);
-                hits += match(p[0], p[1], p[2]);
-                ++all;
-            }
-        return all ? static_cast<double>(hits) / all : 0;
-    }
-};
 
 bool Orange(int r, int g, int b) { return r > 180 && g > 80 && g < 140 && b < 60; }
 bool White(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
