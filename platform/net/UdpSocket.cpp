@@ -185,34 +185,46 @@ NetIo UdpSocket::Receive(void* buffer, size_t capacity, NetAddress* from) {
         if (n >= 0 && from != nullptr) *from = NetAddress::FromRaw(reinterpret_cast<sockaddr*>(&s), len);
         return Outcome(n);
     }
+    // The first datagram lands in the caller's buffer, as a plain read puts it; the rest of a run goes
+    // to the held buffer, behind room for the part of it that landed in the caller's buffer too.
     Held& h = *held_;
+    const size_t first = std::min(capacity, Held::kFront);
+    std::array<iovec, 2> pieces{iovec{buffer, first},
+                                iovec{h.bytes.data() + Held::kFront, h.bytes.size() - Held::kFront}};
     sockaddr_storage s{};
-    iovec piece{h.bytes.data(), h.bytes.size()};
     alignas(cmsghdr) std::array<uint8_t, CMSG_SPACE(sizeof(int))> control;
     msghdr message{};
     message.msg_name = &s;
     message.msg_namelen = sizeof(s);
-    message.msg_iov = &piece;
-    message.msg_iovlen = 1;
+    message.msg_iov = pieces.data();
+    message.msg_iovlen = pieces.size();
     message.msg_control = control.data();
     message.msg_controllen = control.size();
     const ssize_t n = ::recvmsg(fd_, &message, 0);
     if (n < 0) return Outcome(n);
-    h.size = static_cast<size_t>(n);
-    h.next = 0;
-    h.segment = h.size;
+    const auto size = static_cast<size_t>(n);
+    size_t segment = size;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level != SOL_UDP || c->cmsg_type != UDP_GRO) continue;
-        int segment = 0;
-        std::memcpy(&segment, CMSG_DATA(c), sizeof(segment));
-        if (segment > 0) h.segment = static_cast<size_t>(segment);
+        int gso = 0;
+        std::memcpy(&gso, CMSG_DATA(c), sizeof(gso));
+        if (gso > 0) segment = std::min(size, static_cast<size_t>(gso));
     }
-    h.from = NetAddress::FromRaw(reinterpret_cast<sockaddr*>(&s), message.msg_namelen);
-    if (h.size == 0) {
-        if (from != nullptr) *from = h.from;
-        return {NetStatus::Ok, 0, 0};
-    }
-    return TakeHeld(buffer, capacity, from);
+    // Byte p of the read is buffer[p] below `first` and h.bytes[base + p] from there on.
+    auto* out = static_cast<uint8_t*>(buffer);
+    const size_t base = Held::kFront - first;
+    const size_t copied = std::min(segment, capacity);
+    if (copied > first) std::memcpy(out + first, h.bytes.data() + Held::kFront, copied - first);
+    if (segment < first && segment < size)
+        std::memcpy(h.bytes.data() + base + segment, out + segment, std::min(first, size) - segment);
+    h.next = base + segment;
+    h.size = base + size;
+    h.segment = segment;
+    const NetAddress sender = NetAddress::FromRaw(reinterpret_cast<sockaddr*>(&s), message.msg_namelen);
+    if (h.next < h.size) h.from = sender;
+    if (from != nullptr) *from = sender;
+    UpdateHeldMark();
+    return {NetStatus::Ok, copied, 0};
 }
 
 NetIo UdpSocket::TakeHeld(void* buffer, size_t capacity, NetAddress* from) {
@@ -222,16 +234,19 @@ NetIo UdpSocket::TakeHeld(void* buffer, size_t capacity, NetAddress* from) {
     std::memcpy(buffer, h.bytes.data() + h.next, copied);
     h.next += size;
     if (from != nullptr) *from = h.from;
-    const bool left = h.next < h.size;
-    if (left != heldMarked_) {
-        heldMarked_ = MarkHeldReads(fd_, left) && left;
-        // With every mark taken, later runs come one datagram per read again, so that none waits unseen
-        // beyond the run held now.
-        if (left && !heldMarked_) {
-            int off = 0;
-            ::setsockopt(fd_, SOL_UDP, UDP_GRO, &off, sizeof(off));
-            coalesced_ = false;
-        }
-    }
+    UpdateHeldMark();
     return {NetStatus::Ok, copied, 0};
+}
+
+void UdpSocket::UpdateHeldMark() {
+    const bool left = held_->next < held_->size;
+    if (left == heldMarked_) return;
+    heldMarked_ = MarkHeldReads(fd_, left) && left;
+    // With every mark taken, later runs come one datagram per read again, so that none waits unseen
+    // beyond the run held now.
+    if (left && !heldMarked_) {
+        int off = 0;
+        ::setsockopt(fd_, SOL_UDP, UDP_GRO, &off, sizeof(off));
+        coalesced_ = false;
+    }
 }

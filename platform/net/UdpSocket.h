@@ -58,15 +58,19 @@ public:
     NetIo Receive(void* buffer, size_t capacity, NetAddress* from = nullptr);
 
 private:
-    // Datagrams the kernel handed over in one read, given out one per Receive from `next` on.
+    // The rest of a run the kernel handed over in one read, given out one per Receive: bytes[next, size).
     struct Held {
-        std::array<uint8_t, 65536> bytes;  // the largest read the kernel makes
+        // Room in front for the part of a run that the read put in the caller's buffer.
+        static constexpr size_t kFront = 8192;
+        std::array<uint8_t, kFront + 65536> bytes;  // 64 KiB: the largest read the kernel makes
         size_t size = 0;
         size_t next = 0;
         size_t segment = 0;  // each datagram's size; the last may be shorter
         NetAddress from;
     };
     NetIo TakeHeld(void* buffer, size_t capacity, NetAddress* from);
+    // Tells PollSockets whether this socket holds datagrams now.
+    void UpdateHeldMark();
     void ForgetHeld();
 
     int fd_ = -1;

@@ -88,6 +88,22 @@ TEST_F(DatagramRunTest, ADatagramCutToASmallBufferLeavesTheNextOneWhole) {
     EXPECT_EQ(receiver.Receive(buffer, sizeof(buffer)).status, NetStatus::WouldBlock);
 }
 
+TEST_F(DatagramRunTest, DatagramsLargerThanARunsRoomArriveWholeOrCutAsTheBufferSays) {
+    // One far larger than any run's datagram, then a run behind it.
+    SendRun(1, 20000);
+    SendRun(4, 52);
+    SendRun(1, 20000);
+    std::vector<uint8_t> buffer(32768);
+    const std::vector<size_t> capacities = {buffer.size(), 64, 64, 64, 64, 12000};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const NetIo io = receiver.Receive(buffer.data(), capacities[i]);
+        ASSERT_EQ(io.status, NetStatus::Ok) << "datagram " << i;
+        const Bytes expected(sent[i].begin(), sent[i].begin() + std::min(capacities[i], sent[i].size()));
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + io.bytes), expected) << "datagram " << i;
+    }
+    EXPECT_EQ(receiver.Receive(buffer.data(), buffer.size()).status, NetStatus::WouldBlock);
+}
+
 TEST_F(DatagramRunTest, WhatASocketHeldGoesWithItWhenMovedAndEndsWhenItCloses) {
     SendRun(32, 52);
     uint8_t buffer[64];
