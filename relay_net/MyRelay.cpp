@@ -450,8 +450,16 @@ void MyRelay::Dispatch(RC_Message& m, int32_t now) {
     }
 }
 
+void MyRelay::ClearSlot(CR_Message& m) {
+    // Only the bytes of the slot's last message are not zero: the fresh buffer costs what was written.
+    std::fill_n(m.buffer.begin(), m.writer.cursor(), uint8_t{0});
+    m.writer.SetCursor(0);
+}
+
 void MyRelay::WriteHeader(MethodCodes method) {
     CR_Message& m = Current();
+    // A message begun and never sent leaves its bytes; the free length field must read zero.
+    ClearSlot(m);
     m.use_tcp = RelayWire::UsesStream(method);
     m.writer.SetCursor(m.use_tcp ? RelayWire::FrameLengthSize : 0);
     m.writer.WriteInt(MAGIC_i32);
@@ -485,8 +493,7 @@ void MyRelay::SendMsg() {
         Debug::LogError("Couldn't send anything due to missing datagram socket.");
     }
     ring_slot_ = (ring_slot_ + 1) % CR_Message::MaxCount;
-    Current().buffer.fill(0);
-    Current().writer.SetCursor(0);
+    ClearSlot(Current());
     cr_last_sent_ = clock_->NowMs();
 }
 

@@ -177,6 +177,8 @@ public:
 
 private:
     CR_Message& Current() { return (*ring_)[ring_slot_]; }
+    // Zeroes what the slot's last message wrote and puts its cursor at the start.
+    static void ClearSlot(CR_Message& m);
     void WriteHeader(MethodCodes method);
     void SendMsg();
     void Step(int32_t now);

@@ -6,7 +6,10 @@
 //   HostFrame      the host's whole frame with all 16 robots on the field: p50/p99/max as shares of
 //                  the 20 ms step (goal: p99 at most 0.05), the host's heap allocations per frame, its
 //                  upload in bytes per second of game time (the relay messages it hands its sockets), and
-//                  how far it shows the members' robots from their latest reports (follow_gap, units).
+//                  how far it shows the members' robots from their latest reports (follow_gap, units),
+//                  and the in-process relay's work per frame (relay_share, untimed in the host's figure:
+//                  reading the host's messages and forwarding each to its member, on loopback), so that
+//                  a change that moves work from the host's frame to the relay shows as such.
 //   ReceiveControl one member's Control datagram through the host's receive path (relay client, parser,
 //                  the robot's buffer): allocations per message (goal: 0).
 //   SendReport     one robot's report fanned out by the host to every human: allocations per report
@@ -147,13 +150,15 @@ public:
     }
 
     // One fixed step of the whole room; returns the wall time of the host's frame and counts its
-    // allocations.
-    double Frame(uint64_t* allocations = nullptr) {
+    // allocations; adds the relay's wall time to `relaySeconds`.
+    double Frame(uint64_t* allocations = nullptr, double* relaySeconds = nullptr) {
         const double now = Time::timeAsDouble();
         clock_.Set(static_cast<int32_t>(now * 1000));
         for (Member& m : members_)
             if (m.relay) StepMember(m, now);
+        const auto relayStart = std::chrono::steady_clock::now();
         relay_.RunOnce(0);
+        const auto relayEnd = std::chrono::steady_clock::now();
         const uint64_t before = CountingAllocator::allocations;
         const auto start = std::chrono::steady_clock::now();
         engine_->RunFrame();
@@ -161,8 +166,14 @@ public:
         if (allocations) *allocations += CountingAllocator::allocations - before;
         clock_.Set(static_cast<int32_t>(Time::timeAsDouble() * 1000));
         // The host's messages reach the members, which read them in their next step.
+        const auto forwardStart = std::chrono::steady_clock::now();
         relay_.RunOnce(0);
         relay_.RunOnce(0);
+        if (relaySeconds) {
+            *relaySeconds +=
+                std::chrono::duration<double>(relayEnd - relayStart).count() +
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - forwardStart).count();
+        }
         return std::chrono::duration<double>(end - start).count();
     }
 
@@ -264,6 +275,7 @@ struct FrameFigures {
     double allocationsPerFrame = 0;
     double datagramsPerFrame = 0;  // the host's messages, each its own datagram
     double uploadBytesPerSecond = 0;
+    double relayShare = 0;  // the relay's wall time per frame, as a share of the fixed step
     double robots = 0;
 };
 FrameFigures frameFigures;
@@ -279,11 +291,12 @@ void HostFrame(benchmark::State& state) {
     std::vector<double> shares;
     shares.reserve(kMeasuredFrames);
     uint64_t allocations = 0;
+    double relaySeconds = 0;
     const uint64_t sentBefore = host->bytes_sent();
     const uint64_t messagesBefore = host->messages_sent();
     const int64_t stepsBefore = r.fixedSteps();
     for (auto _ : state) {
-        const double seconds = r.Frame(&allocations);
+        const double seconds = r.Frame(&allocations, &relaySeconds);
         state.SetIterationTime(seconds);
         shares.push_back(seconds / kFixedStep);
     }
@@ -295,6 +308,7 @@ void HostFrame(benchmark::State& state) {
     f.allocationsPerFrame = static_cast<double>(allocations) / frames;
     f.datagramsPerFrame = static_cast<double>(host->messages_sent() - messagesBefore) / frames;
     f.uploadBytesPerSecond = static_cast<double>(host->bytes_sent() - sentBefore) / (frames * kFixedStep);
+    f.relayShare = relaySeconds / (frames * kFixedStep);
     f.robots = static_cast<double>(GamePlayManager::Instance()->AllRobots.size());
     state.counters["p50_share"] = f.p50;
     state.counters["p99_share"] = f.p99;
@@ -302,6 +316,7 @@ void HostFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = f.allocationsPerFrame;
     state.counters["upload_B_per_s"] = f.uploadBytesPerSecond;
     state.counters["datagrams_per_frame"] = f.datagramsPerFrame;
+    state.counters["relay_share"] = f.relayShare;
     state.counters["robots"] = f.robots;
     state.counters["follow_gap"] = r.FollowGap();
     state.counters["steps_per_frame"] = static_cast<double>(r.fixedSteps() - stepsBefore) / frames;
@@ -413,6 +428,8 @@ int main(int argc, char** argv) {
             kMembers, f.robots, kFixedStep * 1e3, f.p50, f.p99, f.max);
         std::printf("host allocations per frame = %.1f; host upload = %.0f bytes/s in %.0f datagrams/s\n",
                     f.allocationsPerFrame, f.uploadBytesPerSecond, f.datagramsPerFrame * kFramesPerSecond);
+        std::printf("relay work per frame (in process, not in the host's figure) = %.4f of the step\n",
+                    f.relayShare);
         // What the frame's sends cost at SendReport's time per datagram (on loopback a send also runs the
         // receiving side of the network stack).
         if (auto send = reporter.times.find("SendReport");

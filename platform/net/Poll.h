@@ -12,5 +12,13 @@ struct PollEntry {
     bool failed = false;  // error or hang-up
 };
 
-// Returns the number of entries with a result, 0 on timeout, -1 on an error.
+// Returns the number of entries with a result, 0 on timeout, -1 on an error. A socket that holds
+// received datagrams of its own (see MarkHeldReads) is readable at once, without waiting.
 int PollSockets(std::span<PollEntry> entries, int timeoutMs);
+
+// For the socket classes: a socket that took several datagrams from the kernel in one read and gives
+// them out one per Receive marks its handle while some are left, so that a caller that stopped reading
+// early and then polls is not kept waiting for what it already has. Thread-safe. Marking fails (false)
+// only when kMaxHeldReads handles are marked at once.
+bool MarkHeldReads(int handle, bool held);
+constexpr int kMaxHeldReads = 64;

@@ -1,5 +1,7 @@
 #include "UdpSocket.h"
 
+#include "Poll.h"
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/udp.h>
@@ -25,6 +27,9 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
         Close();
         fd_ = std::exchange(other.fd_, -1);
         segmented_ = other.segmented_;
+        coalesced_ = std::exchange(other.coalesced_, false);
+        heldMarked_ = std::exchange(other.heldMarked_, false);
+        held_ = std::move(other.held_);
     }
     return *this;
 }
@@ -42,6 +47,10 @@ bool UdpSocket::Open(AddressFamily family, std::string& error) {
         int off = 0;
         ::setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
     }
+    // A kernel without UDP_GRO hands over one datagram per read, as plain reads do.
+    int on = 1;
+    coalesced_ = ::setsockopt(fd_, SOL_UDP, UDP_GRO, &on, sizeof(on)) == 0;
+    if (coalesced_ && !held_) held_ = std::make_unique<Held>();
     return true;
 }
 
@@ -61,7 +70,17 @@ bool UdpSocket::Connect(const NetAddress& address, std::string& error) {
     return true;
 }
 
-void UdpSocket::Close() { CloseSocket(fd_); }
+void UdpSocket::Close() {
+    ForgetHeld();
+    CloseSocket(fd_);
+}
+
+void UdpSocket::ForgetHeld() {
+    // The handle is released before its number can be reused.
+    if (heldMarked_) MarkHeldReads(fd_, false);
+    heldMarked_ = false;
+    if (held_) held_->next = held_->size = 0;
+}
 
 int UdpSocket::LocalPort() const { return SocketLocalPort(fd_); }
 
@@ -157,10 +176,77 @@ NetBatch UdpSocket::SendBatch(std::span<const std::span<const uint8_t>> datagram
 }
 
 NetIo UdpSocket::Receive(void* buffer, size_t capacity, NetAddress* from) {
+    if (held_ && held_->next < held_->size) return TakeHeld(buffer, capacity, from);
+    if (!coalesced_) {
+        sockaddr_storage s{};
+        socklen_t len = sizeof(s);
+        ssize_t n = ::recvfrom(fd_, buffer, capacity, 0, from ? reinterpret_cast<sockaddr*>(&s) : nullptr,
+                               from ? &len : nullptr);
+        if (n >= 0 && from != nullptr) *from = NetAddress::FromRaw(reinterpret_cast<sockaddr*>(&s), len);
+        return Outcome(n);
+    }
+    // The first datagram lands in the caller's buffer, as a plain read puts it; the rest of a run goes
+    // to the held buffer, behind room for the part of it that landed in the caller's buffer too.
+    Held& h = *held_;
+    const size_t first = std::min(capacity, Held::kFront);
+    std::array<iovec, 2> pieces{iovec{buffer, first},
+                                iovec{h.bytes.data() + Held::kFront, h.bytes.size() - Held::kFront}};
     sockaddr_storage s{};
-    socklen_t len = sizeof(s);
-    ssize_t n = ::recvfrom(fd_, buffer, capacity, 0, from ? reinterpret_cast<sockaddr*>(&s) : nullptr,
-                           from ? &len : nullptr);
-    if (n >= 0 && from != nullptr) *from = NetAddress::FromRaw(reinterpret_cast<sockaddr*>(&s), len);
-    return Outcome(n);
+    alignas(cmsghdr) std::array<uint8_t, CMSG_SPACE(sizeof(int))> control;
+    msghdr message{};
+    message.msg_name = &s;
+    message.msg_namelen = sizeof(s);
+    message.msg_iov = pieces.data();
+    message.msg_iovlen = pieces.size();
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    const ssize_t n = ::recvmsg(fd_, &message, 0);
+    if (n < 0) return Outcome(n);
+    const auto size = static_cast<size_t>(n);
+    size_t segment = size;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_UDP || c->cmsg_type != UDP_GRO) continue;
+        int gso = 0;
+        std::memcpy(&gso, CMSG_DATA(c), sizeof(gso));
+        if (gso > 0) segment = std::min(size, static_cast<size_t>(gso));
+    }
+    // Byte p of the read is buffer[p] below `first` and h.bytes[base + p] from there on.
+    auto* out = static_cast<uint8_t*>(buffer);
+    const size_t base = Held::kFront - first;
+    const size_t copied = std::min(segment, capacity);
+    if (copied > first) std::memcpy(out + first, h.bytes.data() + Held::kFront, copied - first);
+    if (segment < first && segment < size)
+        std::memcpy(h.bytes.data() + base + segment, out + segment, std::min(first, size) - segment);
+    h.next = base + segment;
+    h.size = base + size;
+    h.segment = segment;
+    const NetAddress sender = NetAddress::FromRaw(reinterpret_cast<sockaddr*>(&s), message.msg_namelen);
+    if (h.next < h.size) h.from = sender;
+    if (from != nullptr) *from = sender;
+    UpdateHeldMark();
+    return {NetStatus::Ok, copied, 0};
+}
+
+NetIo UdpSocket::TakeHeld(void* buffer, size_t capacity, NetAddress* from) {
+    Held& h = *held_;
+    const size_t size = std::min(h.segment, h.size - h.next);
+    const size_t copied = std::min(size, capacity);
+    std::memcpy(buffer, h.bytes.data() + h.next, copied);
+    h.next += size;
+    if (from != nullptr) *from = h.from;
+    UpdateHeldMark();
+    return {NetStatus::Ok, copied, 0};
+}
+
+void UdpSocket::UpdateHeldMark() {
+    const bool left = held_->next < held_->size;
+    if (left == heldMarked_) return;
+    heldMarked_ = MarkHeldReads(fd_, left) && left;
+    // With every mark taken, later runs come one datagram per read again, so that none waits unseen
+    // beyond the run held now.
+    if (left && !heldMarked_) {
+        int off = 0;
+        ::setsockopt(fd_, SOL_UDP, UDP_GRO, &off, sizeof(off));
+        coalesced_ = false;
+    }
 }

@@ -1,13 +1,20 @@
 #pragma once
 // A non-blocking datagram socket. An IPv6 socket is dual-stack: it also talks to IPv4 peers through
 // their IPv4-mapped addresses.
+//
+// Where the kernel can (UDP_GRO), a run of equal datagrams from one sender is taken in one read, as one
+// segmented send or the network card's coalescing delivered it, instead of as one buffer each; Receive
+// still gives them out one per call, the same bytes in the same order from the same sender.
 #include "Address.h"
 #include "NetResult.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 // What one batched send did with its datagrams.
 struct NetBatch {
@@ -21,7 +28,7 @@ class UdpSocket {
 public:
     UdpSocket() = default;
     ~UdpSocket() { Close(); }
-    UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_), segmented_(other.segmented_) { other.fd_ = -1; }
+    UdpSocket(UdpSocket&& other) noexcept { *this = std::move(other); }
     UdpSocket& operator=(UdpSocket&& other) noexcept;
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
@@ -51,6 +58,24 @@ public:
     NetIo Receive(void* buffer, size_t capacity, NetAddress* from = nullptr);
 
 private:
+    // The rest of a run the kernel handed over in one read, given out one per Receive: bytes[next, size).
+    struct Held {
+        // Room in front for the part of a run that the read put in the caller's buffer.
+        static constexpr size_t kFront = 8192;
+        std::array<uint8_t, kFront + 65536> bytes;  // 64 KiB: the largest read the kernel makes
+        size_t size = 0;
+        size_t next = 0;
+        size_t segment = 0;  // each datagram's size; the last may be shorter
+        NetAddress from;
+    };
+    NetIo TakeHeld(void* buffer, size_t capacity, NetAddress* from);
+    // Tells PollSockets whether this socket holds datagrams now.
+    void UpdateHeldMark();
+    void ForgetHeld();
+
     int fd_ = -1;
-    bool segmented_ = true;  // SendBatch may hand the kernel a run of equal datagrams to cut
+    bool segmented_ = true;       // SendBatch may hand the kernel a run of equal datagrams to cut
+    bool coalesced_ = false;      // the kernel may hand over a run of datagrams in one read
+    bool heldMarked_ = false;     // PollSockets knows that this socket holds datagrams
+    std::unique_ptr<Held> held_;  // made by the first Open that turns coalescing on, kept across reopening
 };
