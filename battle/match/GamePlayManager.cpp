@@ -28,7 +28,10 @@ namespace GamePlay {
 namespace {
 constexpr const char* kStartCountdownText = "МАТЧ НАЧНЁТСЯ ЧЕРЕЗ";
 constexpr float kDeathResendDelay = 0.2f;  // seconds between the two copies of a death report
-constexpr float kRespawnSpawnDelay = 1;    // seconds between a respawn request and the robot showing
+// Seconds between the two copies of a spawn: a datagram may be lost, and a robot whose spawn was lost
+// would stay dead on that device.
+constexpr float kSpawnResendDelay = 0.2f;
+constexpr float kRespawnSpawnDelay = 1;  // seconds between a respawn request and the robot showing
 }  // namespace
 
 GamePlayManager::GamePlayManager() = default;
@@ -231,7 +234,7 @@ void GamePlayManager::SpawnRobot(int playerId, bool isSync, std::optional<int> s
             if (SpawnPlayerInfoStruct* info = spawnInfoStructs.Find(playerId))
                 info->spawnPointId = *spawnPointId;
         }
-        if (clientThing) clientThing->ServerSendSpawnRobot(spawnInfoStructs, playerId, firstSpawn);
+        StartCoroutine(SendSpawn(playerId, firstSpawn));
     }
 
     Transform* spawnPoint = nullptr;
@@ -297,6 +300,12 @@ void GamePlayManager::RobotDied(RobotBehaviour* diedRobot, RobotBehaviour* attac
     EventManager::TriggerEvent(EventManagerDataBase::si_si_Killing, GetRobotName(attackerId),
                                attackerRobot ? attackerRobot->TeamId : diedRobot->TeamId,
                                GetRobotName(diedId), diedRobot->TeamId);
+}
+
+Routine GamePlayManager::SendSpawn(int playerId, bool firstSpawn) {
+    if (clientThing) clientThing->ServerSendSpawnRobot(spawnInfoStructs, playerId, firstSpawn);
+    co_await WaitForSeconds{kSpawnResendDelay};
+    if (clientThing) clientThing->ServerSendSpawnRobot(spawnInfoStructs, playerId, firstSpawn);
 }
 
 Routine GamePlayManager::SendDeath(int diedId, int attackerId) {

@@ -145,6 +145,7 @@ protected:
 private:
     Routine StartGameRoutine();
     Routine SendDeath(int diedId, int attackerId);
+    Routine SendSpawn(int playerId, bool firstSpawn);
     bool IsHost() const;
     bool IsClient() const;
 };

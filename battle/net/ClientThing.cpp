@@ -329,6 +329,12 @@ void ClientThing::Receive(const CreateMessage& m, const Player*) {
 }
 
 void ClientThing::Receive(const SpawnMessage& m, const Player*) {
+    if (m.playerId >= 0 && m.playerId < static_cast<int32_t>(spawnsSeen_.size())) {
+        SpawnSeen& seen = spawnsSeen_[static_cast<size_t>(m.playerId)];
+        const float now = Time::time();
+        if (seen.spawnPointId == m.spawnPointId && now - seen.at < kRepeatedSpawnWindow) return;
+        seen = {m.spawnPointId, now};
+    }
     if (gamePlayManager) gamePlayManager->SpawnRobot(m.playerId, true, m.spawnPointId);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/core/SceneSingleton.h"
 #include "platform/math/Vector.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -167,5 +168,13 @@ private:
     void Receive(const ServerRobotInfoMessage& m, const Player* sender);
 
     bool connectionLost_ = false;
+    // The host sends every spawn twice, 0.2 s apart, since a lost one would leave the robot dead here for
+    // good; the copy of a spawn already applied is dropped.
+    struct SpawnSeen {
+        int32_t spawnPointId = -1;
+        float at = -1e9f;
+    };
+    static constexpr float kRepeatedSpawnWindow = 0.5f;  // seconds
+    std::array<SpawnSeen, 16> spawnsSeen_;
     std::string dropped_;  // the reason of the latest dropped message, kept to reuse its buffer
 };

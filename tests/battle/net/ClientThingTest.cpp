@@ -250,6 +250,19 @@ TEST_F(ClientThingTest, TheHostsCreateConfirmsTheLocalRobotOrSetsWhoDrivesAnothe
                                                       "RobotDied 2 by 0", "SyncRobotInfo 0 hp 70 2/1"}));
 }
 
+TEST_F(ClientThingTest, TheSecondCopyOfASpawnIsDroppedButALaterSpawnIsApplied) {
+    Connect(1, Room3(), false);
+    FromHost(Encode(SpawnMessage{2, 1}));
+    engine.RunFor(0.2);
+    FromHost(Encode(SpawnMessage{2, 1}));  // the host's second copy
+    FromHost(Encode(SpawnMessage{0, 1}));  // another robot at the same point
+    engine.RunFor(1);
+    FromHost(Encode(SpawnMessage{2, 1}));  // a respawn at the same point, later
+    FromHost(Encode(SpawnMessage{2, 3}));  // and one elsewhere right after it
+    EXPECT_EQ(match->calls, (std::vector<std::string>{"SpawnRobot 2 true at 1", "SpawnRobot 0 true at 1",
+                                                      "SpawnRobot 2 true at 1", "SpawnRobot 2 true at 3"}));
+}
+
 TEST_F(ClientThingTest, AMessageThatCannotBeTrustedNeverReachesTheBattle) {
     Connect(1, Room3(), false);
     const std::vector<std::vector<uint8_t>> bad = {
