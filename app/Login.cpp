@@ -68,8 +68,6 @@ void LoginGC::AuthLogin(std::function<void(const Agc&)> onGetIdentity,
             if (OnError) OnError(std::string(kNoGameCenter));
             return;
         }
-        const Agc identity{found->publicKeyUrl, found->timestamp, found->signature, found->salt,
-                           found->playerId,     found->alias,     found->bundleId};
-        if (OnGetIdentity) OnGetIdentity(identity);
+        if (OnGetIdentity) OnGetIdentity(*found);
     });
 }

@@ -3,6 +3,7 @@
 // (`LoginUUID`), Play Games (`LoginGPG`) and Game Center (`LoginGC`). Each hands its result or an error
 // message to the callbacks it is given; none writes an id token, an auth code or a signature to the log.
 #include "platform/core/Component.h"
+#include "platform/services/GameCenter.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,15 +54,7 @@ private:
 class LoginGC : public Component {
 public:
     // The Game Center identity as the platform returns it.
-    struct Agc {
-        std::string publicKeyUrl;
-        uint64_t timestamp = 0;
-        std::string signature;
-        std::string salt;
-        std::string playerId;
-        std::string alias;
-        std::string bundleId;
-    };
+    using Agc = GameCenterIdentity;
     static constexpr std::string_view kNoGameCenter = "Game Center is not available";
 
     std::function<void(const Agc& identity)> OnGetIdentity;
