@@ -1,7 +1,8 @@
 #pragma once
 // The relay's room logic, free of sockets: rooms by master token (or one of the room's tickets), member
-// slots, the handshake, host election, forwarding and the end-of-match report. The server feeds it datagrams and stream bytes and
-// sends what it asks through RelayOutput; tests and fuzz targets drive it the same way.
+// slots, the handshake, host election, forwarding and the end-of-match report. The server feeds it
+// datagrams and stream bytes and sends what it asks through RelayOutput; tests and fuzz targets drive it
+// the same way.
 //
 // Trust: before the handshake only CR_CONNECT_REQUEST (datagram) and CR_CONNECT_CONFIRM are taken.
 // Afterwards a message counts only with the member's own auth token, from the endpoint or stream
