@@ -626,7 +626,7 @@ RpcService::Reply<bool> RpcService::GamePurchase(RpcSession& session, const Game
     // The relay hands the purchase to the host as the slot of the member seated with the buyer's ticket.
     std::string error;
     const RelayControl::Answer told =
-        ticket != 0 ? options_.relay->Transaction(ticket, r.item, error) : RelayControl::Answer::Ok;
+        token != 0 ? options_.relay->Transaction(ticket, r.item, error) : RelayControl::Answer::Ok;
     if (told != RelayControl::Answer::Ok) {
         Debug::LogWarning("The relay was not told of a purchase in room {}: {}", token, error);
         store_.Spend(session.account, "currency_nano", -1);  // gives the nanobot back
