@@ -107,8 +107,12 @@ TEST_P(BackendMatchmakingTest, PlayersWaitingTogetherShareARoomFilledWithBots) {
     EXPECT_NE(first.Slot(), second.Slot());
     EXPECT_EQ(first.relay.players_total(), 2 * catalogue.Matchmaking("team_size", 4));
     EXPECT_EQ(second.relay.players_total(), first.relay.players_total());
-    first.relay.disconnect();
-    second.relay.disconnect();
+
+    // A relay that cannot be told of a purchase (gone, its ports closed): the nanobot is given back.
+    relay->Stop();
+    relay.reset();
+    EXPECT_EQ(Code(a->Call("game.purchase", {{"item", "resurrect"}})), "NO_SERVERS_AVAILABLE");
+    EXPECT_EQ(a->Call("user.getinfo", json::object())["result"]["currency_nano"], aInfo["currency_nano"]);
 }
 
 // Slots follow the order of joining, not of matching: the second account joins first and is the host.
