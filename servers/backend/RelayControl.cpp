@@ -123,7 +123,7 @@ bool RelayControl::Exchange(const std::string& line, json& answer, std::string& 
     return true;
 }
 
-bool RelayControl::Request(const json& request, json& answer, std::string& error) {
+bool RelayControl::Request(const json& request, json& answer, std::string& error, bool* refused) {
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
     // A relay that just failed is not asked again at once, so that matchmaking does not wait on it per call.
@@ -137,6 +137,7 @@ bool RelayControl::Request(const json& request, json& answer, std::string& error
         if (fresh && !Connect(error)) break;
         if (Exchange(request.dump(), answer, error)) {
             if (Ok(answer)) return true;
+            if (refused != nullptr) *refused = true;
             const auto e = answer.find("error");
             error = e != answer.end() && e->is_string() ? e->get<std::string>() : "refused";
             return false;
@@ -149,11 +150,15 @@ bool RelayControl::Request(const json& request, json& answer, std::string& error
 }
 
 bool RelayControl::CreateRoom(int32_t token, int size, int bots, const std::vector<std::string>& names,
-                              std::string& error) {
+                              const std::vector<int32_t>& tickets, std::string& error) {
     json answer;
-    return Request(
-        {{"op", "create_room"}, {"token", token}, {"size", size}, {"bots", bots}, {"names", names}}, answer,
-        error);
+    return Request({{"op", "create_room"},
+                    {"token", token},
+                    {"size", size},
+                    {"bots", bots},
+                    {"names", names},
+                    {"tickets", tickets}},
+                   answer, error);
 }
 
 bool RelayControl::CloseRoom(int32_t token, std::string& error) {
@@ -161,10 +166,12 @@ bool RelayControl::CloseRoom(int32_t token, std::string& error) {
     return Request({{"op", "close_room"}, {"token", token}}, answer, error);
 }
 
-bool RelayControl::Transaction(int32_t token, int player, const std::string& item, std::string& error) {
+RelayControl::Answer RelayControl::Transaction(int32_t ticket, const std::string& item, std::string& error) {
     json answer;
-    return Request({{"op", "transaction"}, {"token", token}, {"player", player}, {"item", item}}, answer,
-                   error);
+    bool refused = false;
+    if (Request({{"op", "transaction"}, {"ticket", ticket}, {"item", item}}, answer, error, &refused))
+        return Answer::Ok;
+    return refused ? Answer::Refused : Answer::Unreachable;
 }
 
 bool RelayControl::TakeResults(std::vector<RelayRoomResult>& results, std::string& error) {
@@ -181,9 +188,10 @@ bool RelayControl::TakeResults(std::vector<RelayRoomResult>& results, std::strin
         if (members == room.end() || !members->is_array()) continue;
         for (const json& m : *members) {
             if (!m.is_object()) continue;
-            r.members.push_back({Get<int>(m, "id", 0), Get<std::string>(m, "name", {}),
-                                 Get<bool>(m, "bot", false), Get<int>(m, "team", -1),
-                                 Get<int32_t>(m, "kills", 0), Get<int32_t>(m, "deaths", 0)});
+            r.members.push_back({Get<int>(m, "id", 0), Get<int32_t>(m, "ticket", 0),
+                                 Get<std::string>(m, "name", {}), Get<bool>(m, "bot", false),
+                                 Get<int>(m, "team", -1), Get<int32_t>(m, "kills", 0),
+                                 Get<int32_t>(m, "deaths", 0)});
         }
     }
     return true;

@@ -14,6 +14,7 @@
 
 struct RelayMemberResult {
     int id = 0;
+    int32_t ticket = 0;  // the ticket its human joined with; 0: none
     std::string name;
     bool bot = false;
     int team = -1;
@@ -33,16 +34,20 @@ public:
     RelayControl(std::string host, int port, std::string secret);
     ~RelayControl();
 
+    // `tickets`: one per player, each that player's token for the room.
     bool CreateRoom(int32_t token, int size, int bots, const std::vector<std::string>& names,
-                    std::string& error);
+                    const std::vector<int32_t>& tickets, std::string& error);
     bool CloseRoom(int32_t token, std::string& error);
-    bool Transaction(int32_t token, int player, const std::string& item, std::string& error);
+    enum class Answer { Ok, Refused, Unreachable };
+    // The purchase of the member that joined with `ticket`; Refused when no member of the room holds it.
+    Answer Transaction(int32_t ticket, const std::string& item, std::string& error);
     // The results of the rooms whose match ended since the last call.
     bool TakeResults(std::vector<RelayRoomResult>& results, std::string& error);
 
 private:
     // Sends one request and reads its answer; {"ok":false} is a failure with the relay's error.
-    bool Request(const nlohmann::json& request, nlohmann::json& answer, std::string& error);
+    bool Request(const nlohmann::json& request, nlohmann::json& answer, std::string& error,
+                 bool* refused = nullptr);
     bool Exchange(const std::string& line, nlohmann::json& answer, std::string& error);
     bool Connect(std::string& error);
     struct Socket;

@@ -610,27 +610,28 @@ RpcService::Reply<bool> RpcService::MatchCancel(RpcSession& session, const Empty
 
 RpcService::Reply<bool> RpcService::GamePurchase(RpcSession& session, const GamePurchaseRequest& r) {
     if (r.item != "resurrect") return Fault{"WRONG_ITEM", "only \"resurrect\" is sold in battle"};
-    int32_t token = 0;
+    int32_t token = 0, ticket = 0;
     {
         std::lock_guard lock(onlineMutex_);
         auto mine = online_.find(session.account);
         if (mine == online_.end() || !mine->second.playing) return Fault{"NOT_IN_GAME", {}};
-        // The relay is told the buyer's slot, and the backend knows it only when the player is the room's
-        // one human (slot 0): in a room of several the purchase is paid and applies nowhere, so it is
-        // refused.
         if (!mine->second.singleplayer) {
-            auto room = rooms_.find(mine->second.token);
-            if (room == rooms_.end() || room->second.accounts.size() != 1)
-                return Fault{"WRONG_ITEM", "not sold in a battle of several players"};
+            if (rooms_.count(mine->second.token) == 0) return Fault{"NOT_IN_GAME", {}};
             token = mine->second.token;
+            ticket = mine->second.ticket;
         }
     }
     const StoreOutcome outcome = store_.Spend(session.account, "currency_nano", 1);
     if (outcome != StoreOutcome::Ok) return Fault{Code(outcome), {}};
+    // The relay hands the purchase to the host as the slot of the member seated with the buyer's ticket.
     std::string error;
-    if (token != 0 && !options_.relay->Transaction(token, 0, r.item, error)) {
+    const RelayControl::Answer told =
+        token != 0 ? options_.relay->Transaction(ticket, r.item, error) : RelayControl::Answer::Ok;
+    if (told != RelayControl::Answer::Ok) {
         Debug::LogWarning("The relay was not told of a purchase in room {}: {}", token, error);
         store_.Spend(session.account, "currency_nano", -1);  // gives the nanobot back
+        if (told == RelayControl::Answer::Refused)
+            return Fault{"NOT_IN_GAME", "the buyer is not in the battle's room"};
         return Fault{"NO_SERVERS_AVAILABLE", "the relay cannot be reached"};
     }
     if (auto info = store_.PlayerInfo(session.account))
@@ -750,16 +751,30 @@ void RpcService::StartMatch(const Match& match) {
     std::vector<std::string> names;
     for (int64_t account : match.accounts) names.push_back(store_.Username(account));
     thread_local std::mt19937 random{std::random_device{}()};
+    // The room's own token is told nobody: each player joins with its ticket, which the relay remembers
+    // for its slot, so that results and purchases name the account and not the order of joining.
     int32_t token = 0;
+    std::vector<int32_t> tickets;
     {
         std::lock_guard lock(onlineMutex_);
-        do {
-            token = static_cast<int32_t>(random() % 2000000000u) + 1;
-        } while (rooms_.count(token));
+        std::set<int32_t> taken;
+        for (const auto& [t, room] : rooms_) {
+            taken.insert(t);
+            taken.insert(room.tickets.begin(), room.tickets.end());
+        }
+        auto fresh = [&] {
+            int32_t t = 0;
+            do {
+                t = static_cast<int32_t>(random() % 2000000000u) + 1;
+            } while (!taken.insert(t).second);
+            return t;
+        };
+        token = fresh();
+        for (size_t i = 0; i < match.accounts.size(); ++i) tickets.push_back(fresh());
     }
     std::string error;
     const int bots = size - static_cast<int>(match.accounts.size());
-    if (!options_.relay->CreateRoom(token, size, bots, names, error)) {
+    if (!options_.relay->CreateRoom(token, size, bots, names, tickets, error)) {
         Debug::LogWarning("No room for a match of {}: {}", match.accounts.size(), error);
         for (int64_t account : match.accounts)
             PushEvent(account, ApiEvents::matchFailed, MatchFailedEventData{"no relay room"});
@@ -771,25 +786,28 @@ void RpcService::StartMatch(const Match& match) {
     started.game_mode =
         GameModeData{match.ar, "multiplayer", catalogue_.ArenaId(first ? first->active_arena : 0), false};
     started.relay = RelayData{options_.relayIp, options_.relayPort};
-    started.token = token;
     {
         std::lock_guard lock(onlineMutex_);
-        rooms_[token] = Room{match.accounts, std::chrono::steady_clock::now()};
-        for (int64_t account : match.accounts) {
-            auto entry = online_.find(account);
+        rooms_[token] = Room{match.accounts, tickets, std::chrono::steady_clock::now()};
+        for (size_t i = 0; i < match.accounts.size(); ++i) {
+            auto entry = online_.find(match.accounts[i]);
             if (entry == online_.end()) continue;
             entry->second.playing = true;
             entry->second.singleplayer = false;
             entry->second.token = token;
+            entry->second.ticket = tickets[i];
             entry->second.partner = 0;
         }
     }
     Debug::Log("Match {} on the relay: {} players, {} bots.", token, match.accounts.size(), bots);
-    for (int64_t account : match.accounts) PushEvent(account, ApiEvents::gameStarted, started);
+    for (size_t i = 0; i < match.accounts.size(); ++i) {
+        started.token = tickets[i];
+        PushEvent(match.accounts[i], ApiEvents::gameStarted, started);
+    }
 }
 
-// The relay reports each member's slot, not who sat in it: humans take the slots in the order they joined.
-// A room with one player is scored in full; in a room of several each gets the battle's bonus.
+// The relay names the ticket each human slot was joined with: the account holding that ticket gets that
+// slot's kills, deaths and outcome. A player that never joined gets nothing; a ticket of no account, nothing.
 void RpcService::TakeResults() {
     std::vector<RelayRoomResult> results;
     std::string error;
@@ -815,22 +833,21 @@ void RpcService::TakeResults() {
                     entry != online_.end() && entry->second.token == result.token) {
                     entry->second.playing = false;
                     entry->second.token = 0;
+                    entry->second.ticket = 0;
                 }
             }
         }
-        std::vector<const RelayMemberResult*> humans;
-        for (const RelayMemberResult& m : result.members) {
-            if (!m.bot) humans.push_back(&m);
-        }
-        for (int64_t account : room.accounts) {
-            int32_t kills = 0, deaths = 0, victories = 0, defeats = 0;
-            if (room.accounts.size() == 1 && humans.size() == 1) {
-                kills = std::clamp(humans[0]->kills, 0, kMaxKillsPerBattle);
-                deaths = std::clamp(humans[0]->deaths, 0, kMaxKillsPerBattle);
-                const bool won = result.team_won >= 0 && humans[0]->team == result.team_won;
-                victories = won ? 1 : 0;
-                defeats = won || result.team_won < 0 ? 0 : 1;
-            }
+        for (size_t i = 0; i < room.accounts.size() && i < room.tickets.size(); ++i) {
+            const int64_t account = room.accounts[i];
+            const auto seat = std::find_if(result.members.begin(), result.members.end(), [&](const auto& m) {
+                return !m.bot && m.ticket == room.tickets[i];
+            });
+            if (seat == result.members.end()) continue;
+            const int32_t kills = std::clamp(seat->kills, 0, kMaxKillsPerBattle);
+            const int32_t deaths = std::clamp(seat->deaths, 0, kMaxKillsPerBattle);
+            const bool won = result.team_won >= 0 && seat->team == result.team_won;
+            const int32_t victories = won ? 1 : 0;
+            const int32_t defeats = won || result.team_won < 0 ? 0 : 1;
             const int32_t xp = battle.bonus_xp + kills * kill.bonus_xp + victories * victory.bonus_xp;
             const int32_t parts =
                 battle.bonus_currency + kills * kill.bonus_currency + victories * victory.bonus_currency;
@@ -859,6 +876,7 @@ void RpcService::ReleaseStaleBattles() {
                     entry != online_.end() && entry->second.token == it->first) {
                     entry->second.playing = false;
                     entry->second.token = 0;
+                    entry->second.ticket = 0;
                 }
             }
             stale.push_back(it->first);

@@ -149,11 +149,13 @@ private:
         bool searchAr = false;
         std::chrono::steady_clock::time_point since{};  // the search, or the battle, began
         int32_t token = 0;                              // the online battle's room
+        int32_t ticket = 0;                             // this player's seat in it, its token for the relay
         int64_t partner = 0;                            // the friend of a joint search
     };
     // An online battle's room on the relay.
     struct Room {
         std::vector<int64_t> accounts;
+        std::vector<int32_t> tickets;  // one per account, in the same order
         std::chrono::steady_clock::time_point opened{};
     };
     struct Match {

@@ -32,12 +32,10 @@ json Results(std::vector<RoomResult> results) {
     for (const RoomResult& r : results) {
         json members = json::array();
         for (const MemberResult& m : r.members) {
-            members.push_back({{"id", m.id},
-                               {"name", m.name},
-                               {"bot", m.bot},
-                               {"team", m.team},
-                               {"kills", m.kills},
-                               {"deaths", m.deaths}});
+            json member = {{"id", m.id},     {"name", m.name},   {"bot", m.bot},
+                           {"team", m.team}, {"kills", m.kills}, {"deaths", m.deaths}};
+            if (m.ticket != 0) member["ticket"] = m.ticket;
+            members.push_back(std::move(member));
         }
         list.push_back({{"token", r.token}, {"team_won", r.team_won}, {"members", std::move(members)}});
     }
@@ -90,6 +88,15 @@ std::string ControlChannel::Handle(std::string_view line, bool& authenticated, b
             for (const json& n : *names)
                 spec.names.push_back(n.is_string() ? n.get<std::string>() : std::string());
         }
+        if (auto tickets = request.find("tickets"); tickets != request.end()) {
+            if (!tickets->is_array() || tickets->size() > RelayWire::MaxPlayers)
+                return Error("tickets is a list of at most 16 numbers");
+            for (const json& t : *tickets) {
+                if (!t.is_number_integer() || t.get<int64_t>() != static_cast<int32_t>(t.get<int64_t>()))
+                    return Error("a ticket is a 32-bit number");
+                spec.tickets.push_back(static_cast<int32_t>(t.get<int64_t>()));
+            }
+        }
         std::string error;
         if (token != spec.token || !core_.CreateRoom(spec, error))
             return Error(error.empty() ? "bad token" : error);
@@ -101,11 +108,19 @@ std::string ControlChannel::Handle(std::string_view line, bool& authenticated, b
         return json{{"ok", true}}.dump();
     }
     if (op == "transaction") {
-        int64_t player = -1;
+        int64_t player = -1, ticket = 0;
         auto item = request.find("item");
+        // The backend names the buyer by its ticket; the relay knows its slot.
+        if (Int(request, "ticket", ticket) && item != request.end() && item->is_string()) {
+            std::string error;
+            if (ticket != static_cast<int32_t>(ticket) ||
+                !core_.TicketTransaction(static_cast<int32_t>(ticket), item->get<std::string>(), error))
+                return Error(error.empty() ? "bad ticket" : error);
+            return json{{"ok", true}}.dump();
+        }
         if (!Int(request, "token", token) || !Int(request, "player", player) || item == request.end() ||
             !item->is_string()) {
-            return Error("transaction needs token, player and item");
+            return Error("transaction needs ticket and item, or token, player and item");
         }
         std::string error;
         if (!core_.Transaction(static_cast<int32_t>(token),

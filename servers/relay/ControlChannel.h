@@ -2,10 +2,13 @@
 // The backend's channel into the relay: one JSON object per line over TCP, loopback only unless the
 // operator listens elsewhere. A session starts with {"op":"auth","secret":"..."}; anything before
 // that, or a wrong secret, closes it. Then:
-//   {"op":"create_room","token":T,"size":N,"bots":B,"names":["...", ...]}
+//   {"op":"create_room","token":T,"size":N,"bots":B,"names":["...", ...],"tickets":[K, ...]}
 //   {"op":"close_room","token":T}
+//   {"op":"transaction","ticket":K,"item":"resurrect"}  (the member that joined with ticket K)
 //   {"op":"transaction","token":T,"player":ID,"item":"resurrect"}
 //   {"op":"take_results"}  -> {"ok":true,"results":[{"token","team_won","members":[...]}]}
+// Each ticket of a room is also a token of that room; a results member that joined with one names it
+// ("ticket"). "tickets" is optional: a room without them is joined with T alone.
 //   {"op":"stats"}
 // Every answer is one line: {"ok":true,...} or {"ok":false,"error":"..."}. The secret is never logged.
 // Sessions are few, so one that does not authenticate soon, or falls silent, is closed for the next.

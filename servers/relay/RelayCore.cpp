@@ -50,13 +50,26 @@ bool RelayCore::CreateRoom(const RoomSpec& spec, std::string& error) {
         error = fmt::format("a room of {} has 0 to {} bots, not {}", spec.size, spec.size - 1, spec.bots);
         return false;
     }
-    if (rooms_.count(spec.token) != 0) {
+    if (TokenTaken(spec.token)) {
         error = "a room with this token exists already";
         return false;
+    }
+    if (static_cast<int>(spec.tickets.size()) > spec.size - spec.bots) {
+        error = fmt::format("a room of {} humans has at most {} tickets, not {}", spec.size - spec.bots,
+                            spec.size - spec.bots, spec.tickets.size());
+        return false;
+    }
+    std::unordered_set<int32_t> seen;
+    for (int32_t ticket : spec.tickets) {
+        if (ticket == 0 || ticket == spec.token || TokenTaken(ticket) || !seen.insert(ticket).second) {
+            error = "a ticket is 0, repeated or the token of another room";
+            return false;
+        }
     }
     auto room = std::make_unique<Room>();
     InitRoom(*room, spec);
     rooms_.emplace(spec.token, std::move(room));
+    for (int32_t ticket : spec.tickets) tickets_.emplace(ticket, spec.token);
     Debug::Log("Room opened: {} members, {} bots.", spec.size, spec.bots);
     return true;
 }
@@ -85,6 +98,17 @@ void RelayCore::InitRoom(Room& room, const RoomSpec& spec) {
     }
 }
 
+RelayCore::Room* RelayCore::FindRoom(int32_t token) {
+    auto it = rooms_.find(token);
+    if (it == rooms_.end()) {
+        auto ticket = tickets_.find(token);
+        if (ticket == tickets_.end()) return nullptr;
+        it = rooms_.find(ticket->second);
+        if (it == rooms_.end()) return nullptr;
+    }
+    return it->second.get();
+}
+
 bool RelayCore::CloseRoom(int32_t token) {
     auto it = rooms_.find(token);
     if (it == rooms_.end()) return false;
@@ -110,6 +134,22 @@ bool RelayCore::Transaction(int32_t token, int player, const std::string& item, 
     w.WriteString(item, RelayWire::ItemNameSize);
     for (int i = 0; i < room.spec.size; ++i) SendControl(room, i, RelayWire::RC_MinSize + w.cursor());
     return true;
+}
+
+bool RelayCore::TicketTransaction(int32_t ticket, const std::string& item, std::string& error) {
+    auto it = tickets_.find(ticket);
+    Room* room = it == tickets_.end() ? nullptr : FindRoom(it->second);
+    if (room == nullptr) {
+        error = "no room with this ticket";
+        return false;
+    }
+    // Only a member in the room can use what was bought: one that left or has not joined yet cannot.
+    const int slot = TicketSlot(*room, ticket);
+    if (slot < 0 || !room->members[slot].connected) {
+        error = "nobody in the room holds this ticket";
+        return false;
+    }
+    return Transaction(room->spec.token, slot, item, error);
 }
 
 uint8_t* RelayCore::Begin(ResponseCodes code) {
@@ -186,7 +226,7 @@ void RelayCore::SendHostInfo(Room& room) {
 int32_t RelayCore::NewAuthToken() {
     for (;;) {
         auto t = static_cast<int32_t>(random_() & 0x7FFFFFFF);
-        if (t != 0 && rooms_.count(t) == 0 && authTokens_.insert(t).second) return t;
+        if (t != 0 && !TokenTaken(t) && authTokens_.insert(t).second) return t;
     }
 }
 
@@ -238,7 +278,7 @@ void RelayCore::HandleMessage(const NetAddress* from, StreamId stream, const uin
             return;
         }
         // The handshake again from a member whose answer was lost: answer it again.
-        if (token == room->spec.token && handshake) {
+        if (handshake && FindRoom(token) == room) {
             m.lastHeard = Now();
             if (method == static_cast<uint8_t>(MethodCodes::CR_CONNECT_REQUEST)) {
                 uint8_t* p = Begin(ResponseCodes::RC_CONNECT_RESPONSE);
@@ -269,8 +309,10 @@ void RelayCore::HandleMessage(const NetAddress* from, StreamId stream, const uin
     }
 }
 
-int RelayCore::FreeSlot(const Room& room) const {
+int RelayCore::FreeSlot(const Room& room, int32_t ticket) const {
     const int humans = room.spec.size - room.spec.bots;
+    // A player with its ticket sits down again where that ticket sat, unless someone is in that seat.
+    if (const int seat = TicketSlot(room, ticket); seat >= 0 && !room.members[seat].connected) return seat;
     int best = -1;
     for (int i = 0; i < humans; ++i) {
         const Member& m = room.members[i];
@@ -293,6 +335,15 @@ int RelayCore::ReturningSlot(const Room& room, int32_t claim) const {
     const int humans = room.spec.size - room.spec.bots;
     for (int i = 0; i < humans; ++i) {
         if (room.members[i].auth == claim) return i;
+    }
+    return -1;
+}
+
+int RelayCore::TicketSlot(const Room& room, int32_t ticket) {
+    if (ticket == 0) return -1;
+    const int humans = room.spec.size - room.spec.bots;
+    for (int i = 0; i < humans; ++i) {
+        if (room.members[i].ticket == ticket) return i;
     }
     return -1;
 }
@@ -320,13 +371,14 @@ void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token, int3
         ++stats_.droppedRateLimited;
         return;
     }
-    auto roomIt = rooms_.find(token);
-    if (roomIt == rooms_.end()) {
+    Room* found = FindRoom(token);
+    if (found == nullptr) {
         ++stats_.droppedUnknown;
         SendDatagramTo(from, WriteDisconnected(DisconnectReasons::DC_ROOM_DESTROYED));
         return;
     }
-    Room& room = *roomIt->second;
+    Room& room = *found;
+    const int32_t ticket = token != room.spec.token ? token : 0;
     auto it =
         std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.from == from; });
     // A request for another room starts over, so that it counts against that room.
@@ -337,7 +389,7 @@ void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token, int3
     if (it == pending_.end()) {
         size_t forRoom = 0, forSource = 0;
         for (const Pending& p : pending_) {
-            forRoom += p.token == token ? 1 : 0;
+            forRoom += p.room == room.spec.token ? 1 : 0;
             forSource += p.source == source ? 1 : 0;
         }
         if (pending_.size() >= MaxPending || forRoom >= MaxPendingPerRoom ||
@@ -346,7 +398,7 @@ void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token, int3
             return;
         }
     }
-    if (ReturningSlot(room, claim) < 0 && FreeSlot(room) < 0) {
+    if (ReturningSlot(room, claim) < 0 && FreeSlot(room, ticket) < 0) {
         // Nobody is evicted for a newcomer: it gets no answer, keeps asking and gets in when a member
         // leaves or times out. A member that lost its link comes back into its own slot.
         ++stats_.droppedRoomFull;
@@ -361,6 +413,7 @@ void RelayCore::HandleConnectRequest(const NetAddress& from, int32_t token, int3
         it = pending_.end() - 1;
     }
     it->token = token;
+    it->room = room.spec.token;
     it->claim = claim;
     it->created = Now();
     uint8_t* p = Begin(ResponseCodes::RC_CONNECT_RESPONSE);
@@ -388,7 +441,7 @@ void RelayCore::HandleConfirm(const NetAddress* from, StreamId stream, int32_t t
     }
     const Pending pending = *it;
     pending_.erase(it);
-    auto roomIt = rooms_.find(pending.token);
+    auto roomIt = rooms_.find(pending.room);
     if (roomIt == rooms_.end() || endpoints_.count(pending.from) != 0) {
         ++stats_.droppedUnknown;
         return;
@@ -397,9 +450,9 @@ void RelayCore::HandleConfirm(const NetAddress* from, StreamId stream, int32_t t
 }
 
 bool RelayCore::RebindStream(int32_t token, int32_t v, StreamId stream) {
-    auto roomIt = rooms_.find(token);
-    if (roomIt == rooms_.end()) return false;
-    Room& room = *roomIt->second;
+    Room* found = FindRoom(token);
+    if (found == nullptr) return false;
+    Room& room = *found;
     const int humans = room.spec.size - room.spec.bots;
     for (int i = 0; i < humans; ++i) {
         Member& m = room.members[i];
@@ -417,9 +470,10 @@ bool RelayCore::RebindStream(int32_t token, int32_t v, StreamId stream) {
 }
 
 void RelayCore::Join(Room& room, const Pending& pending, StreamId stream) {
+    const int32_t ticket = pending.token != room.spec.token ? pending.token : 0;
     int slot = ReturningSlot(room, pending.claim);
     const bool returning = slot >= 0;
-    if (!returning) slot = FreeSlot(room);
+    if (!returning) slot = FreeSlot(room, ticket);
     if (slot < 0) {
         ++stats_.droppedRoomFull;
         if (stream != 0) DropStream(stream, false);
@@ -434,6 +488,11 @@ void RelayCore::Join(Room& room, const Pending& pending, StreamId stream) {
         if (m.auth != 0) authTokens_.erase(m.auth);
         m.auth = NewAuthToken();
         m.flags = 0;
+        // A ticket names one seat: the one its player sits in last.
+        for (Member& other : room.members) {
+            if (ticket != 0 && other.ticket == ticket) other.ticket = 0;
+        }
+        m.ticket = ticket;
     }
     m.used = true;
     m.connected = true;
@@ -616,8 +675,8 @@ void RelayCore::FinishGame(Room& room, const uint8_t* payload) {
     const uint8_t* totals = payload + 9;
     for (int i = 0; i < room.spec.size; ++i) {
         const Member& m = room.members[i];
-        result.members.push_back(
-            {i, m.name, m.bot, m.team, GetI32(totals + 8 * i), GetI32(totals + 8 * i + 4)});
+        result.members.push_back({i, m.bot ? 0 : m.ticket, m.name, m.bot, m.team, GetI32(totals + 8 * i),
+                                  GetI32(totals + 8 * i + 4)});
     }
     Debug::Log("Match over: team {} won.", result.team_won);
     for (int i = 0; i < room.spec.size; ++i) {
@@ -647,8 +706,9 @@ void RelayCore::RemoveRoom(Room& room, DisconnectReasons reason) {
         endpoints_.erase(m.endpoint);
         if (m.stream != 0) DropStream(m.stream, false);
     }
-    std::erase_if(pending_, [&](const Pending& p) { return p.token == room.spec.token; });
+    std::erase_if(pending_, [&](const Pending& p) { return p.room == room.spec.token; });
     const RoomSpec spec = room.spec;
+    for (int32_t ticket : spec.tickets) tickets_.erase(ticket);
     rooms_.erase(spec.token);
     Debug::Log("Room closed ({}).", RelayWire::Name(reason));
     if (spec.persistent) {

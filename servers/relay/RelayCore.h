@@ -1,7 +1,8 @@
 #pragma once
-// The relay's room logic, free of sockets: rooms by master token, member slots, the handshake, host
-// election, forwarding and the end-of-match report. The server feeds it datagrams and stream bytes and
-// sends what it asks through RelayOutput; tests and fuzz targets drive it the same way.
+// The relay's room logic, free of sockets: rooms by master token (or one of the room's tickets), member
+// slots, the handshake, host election, forwarding and the end-of-match report. The server feeds it
+// datagrams and stream bytes and sends what it asks through RelayOutput; tests and fuzz targets drive it
+// the same way.
 //
 // Trust: before the handshake only CR_CONNECT_REQUEST (datagram) and CR_CONNECT_CONFIRM are taken.
 // Afterwards a message counts only with the member's own auth token, from the endpoint or stream
@@ -43,11 +44,15 @@ struct RoomSpec {
     int size = 2;                    // member slots, 1-16; humans first, then bots
     int bots = 0;                    // slots taken by bots, fewer than size
     std::vector<std::string> names;  // per slot; a missing name becomes "Player N" / "Bot N"
-    bool persistent = false;         // opened again, empty, after it closes (rooms given on the command line)
+    // Seats of a room made for the backend: one per player, each also taken as the room's token. A member
+    // joining with one is remembered by it, so that the backend can tell whose results a slot holds.
+    std::vector<int32_t> tickets;
+    bool persistent = false;  // opened again, empty, after it closes (rooms given on the command line)
 };
 
 struct MemberResult {
     int id = 0;
+    int32_t ticket = 0;  // the seat its human joined with; 0: none
     std::string name;
     bool bot = false;
     int team = -1;
@@ -116,6 +121,8 @@ public:
     bool CloseRoom(int32_t token);
     // Tells every connected member of the room that `player` paid for `item`.
     bool Transaction(int32_t token, int player, const std::string& item, std::string& error);
+    // The same for the connected member that joined with `ticket`; false when there is none.
+    bool TicketTransaction(int32_t ticket, const std::string& item, std::string& error);
 
     void OnDatagram(const NetAddress& from, const uint8_t* data, size_t size);
     // False when the stream is refused (too many streams without a handshake); the caller closes it.
@@ -138,6 +145,7 @@ private:
         uint8_t flags = 0;
         int team = -1;
         std::string name;
+        int32_t ticket = 0;  // the seat it joined with; 0: none (the room's token)
         // Its session token; kept when the member is lost, as the proof with which it comes back.
         int32_t auth = 0;
         int32_t challenge = 0;  // V of this member's handshake, to answer a repeated request
@@ -160,7 +168,8 @@ private:
     struct Pending {
         NetAddress from;
         NetAddress source;  // `from` without its port
-        int32_t token = 0;
+        int32_t token = 0;  // as the request named it: the room's token or one of its tickets
+        int32_t room = 0;   // the room's token
         int32_t challenge = 0;
         int32_t claim = 0;  // the auth token a returning member named; 0 for a newcomer
         int32_t created = 0;
@@ -184,6 +193,9 @@ private:
     };
 
     void InitRoom(Room& room, const RoomSpec& spec);
+    // The room a connect request's token names: its own token or one of its tickets.
+    Room* FindRoom(int32_t token);
+    bool TokenTaken(int32_t token) const { return rooms_.count(token) != 0 || tickets_.count(token) != 0; }
     void HandleMessage(const NetAddress* from, StreamId stream, const uint8_t* msg, size_t size);
     void HandleMember(Room& room, int slot, uint8_t method, const uint8_t* payload, size_t size);
     void HandleConnectRequest(const NetAddress& from, int32_t token, int32_t claim);
@@ -201,9 +213,12 @@ private:
     void ElectHost(Room& room, int from);
     // The slot a newcomer takes: one never used, else one left for good, else the slot of the member
     // lost longest ago; -1 when every human slot is connected.
-    int FreeSlot(const Room& room) const;
+    // A newcomer with a ticket first takes the seat that ticket last sat in, if nobody is in it.
+    int FreeSlot(const Room& room, int32_t ticket) const;
     // The slot whose member holds `claim` as its auth token, or -1.
     int ReturningSlot(const Room& room, int32_t claim) const;
+    // The human slot remembered for `ticket`, or -1.
+    static int TicketSlot(const Room& room, int32_t ticket);
     bool ParseFrames(StreamId id, Stream& s);
     void DropStream(StreamId id, bool badFraming);
 
@@ -228,6 +243,7 @@ private:
     const RelayClock& clock_;
     std::mt19937_64 random_;
     std::unordered_map<int32_t, std::unique_ptr<Room>> rooms_;
+    std::unordered_map<int32_t, int32_t> tickets_;  // ticket -> its room's token
     std::unordered_map<NetAddress, Binding, NetAddressHash> endpoints_;
     std::unordered_map<StreamId, Stream> streams_;
     std::unordered_set<int32_t> authTokens_;

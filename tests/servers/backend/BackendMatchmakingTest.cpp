@@ -1,6 +1,6 @@
 // Online matchmaking against the real relay (in this process, with its control channel): rooms made on
-// the relay, "game.started" with its address and token, bots for the empty seats, the relay's result
-// paid to the player.
+// the relay, "game.started" with its address and each player's own ticket, bots for the empty seats, the
+// relay's result and in-battle purchases going to the account whose ticket a slot holds.
 #include "BackendFixture.h"
 
 #include "relay_net/MyRelay.h"
@@ -52,6 +52,30 @@ protected:
     std::unique_ptr<RelayControl> control;
 };
 
+// A relay member on the test's thread, pumped by hand.
+struct Member {
+    MyRelay relay;
+    std::vector<std::string> transactions;  // "slot item", as the host is told them
+
+    explicit Member(int port, int32_t token) {
+        relay.LogStuff = false;
+        relay.onNewTransaction = [this](MyRelay&, const ::Player& p, const std::string& item) {
+            transactions.push_back(std::to_string(p.id) + " " + item);
+        };
+        relay.connect("127.0.0.1", port, token);
+    }
+    int Slot() { return relay.local_player() != nullptr ? relay.local_player()->id : -1; }
+};
+
+bool Pump(std::initializer_list<Member*> members, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        for (Member* m : members) m->relay.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
 TEST_P(BackendMatchmakingTest, PlayersWaitingTogetherShareARoomFilledWithBots) {
     json aInfo;
     auto a = Player("device-mm-a", &aInfo);
@@ -63,7 +87,9 @@ TEST_P(BackendMatchmakingTest, PlayersWaitingTogetherShareARoomFilledWithBots) {
     ASSERT_FALSE(startedA.is_null());
     ASSERT_FALSE(startedB.is_null());
     const json& p = startedA["params"];
-    EXPECT_EQ(p["token"], startedB["params"]["token"]);
+    // Each player has its own ticket into the one room.
+    EXPECT_NE(p["token"], startedB["params"]["token"]);
+    EXPECT_EQ(p["players"], startedB["params"]["players"]);
     EXPECT_EQ(p["players"].size(), 2u);
     EXPECT_EQ(p["relay"], (json{{"ip", "127.0.0.1"}, {"port", relay->port()}}));
     EXPECT_EQ(p["game_mode"]["singleplayer"], false);
@@ -73,21 +99,98 @@ TEST_P(BackendMatchmakingTest, PlayersWaitingTogetherShareARoomFilledWithBots) {
     EXPECT_EQ(Code(Request(*a, false)), "ALREADY_PLAYING");
     EXPECT_EQ(Code(a->Call("game.finish", {{"own_kills", 9}, {"own_deaths", 0}, {"team_won", 1}})),
               "NOT_SINGLEPLAYER");
-    // Whose slot bought it is not known in a room of several players.
-    EXPECT_EQ(Code(a->Call("game.purchase", {{"item", "resurrect"}})), "WRONG_ITEM");
 
-    // The room exists on the relay: a member joins it and finds the bots.
-    MyRelay member;
-    member.LogStuff = false;
-    member.connect("127.0.0.1", relay->port(), p["token"].get<int32_t>());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!member.connected() && std::chrono::steady_clock::now() < deadline) {
-        member.update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(member.connected());
-    EXPECT_EQ(member.players_total(), 2 * catalogue.Matchmaking("team_size", 4));
-    member.disconnect();
+    // Both tickets lead into the same room and its bots.
+    Member first(relay->port(), p["token"].get<int32_t>());
+    Member second(relay->port(), startedB["params"]["token"].get<int32_t>());
+    ASSERT_TRUE(Pump({&first, &second}, [&] { return first.Slot() >= 0 && second.Slot() >= 0; }));
+    EXPECT_NE(first.Slot(), second.Slot());
+    EXPECT_EQ(first.relay.players_total(), 2 * catalogue.Matchmaking("team_size", 4));
+    EXPECT_EQ(second.relay.players_total(), first.relay.players_total());
+
+    // A relay that cannot be told of a purchase (gone, its ports closed): the nanobot is given back.
+    relay->Stop();
+    relay.reset();
+    EXPECT_EQ(Code(a->Call("game.purchase", {{"item", "resurrect"}})), "NO_SERVERS_AVAILABLE");
+    EXPECT_EQ(a->Call("user.getinfo", json::object())["result"]["currency_nano"], aInfo["currency_nano"]);
+}
+
+// Slots follow the order of joining, not of matching: the second account joins first and is the host.
+// Its purchases and its result still go to its own slot and account, and the other's to the other.
+TEST_P(BackendMatchmakingTest, ResultsAndPurchasesGoToTheAccountWhoseTicketTheSlotHolds) {
+    json aInfo, bInfo;
+    auto a = Player("device-mm-ta", &aInfo);
+    auto b = Player("device-mm-tb", &bInfo);
+    ASSERT_EQ(Request(*a, false)["result"], true);
+    ASSERT_EQ(Request(*b, false)["result"], true);
+    const json startedA = a->WaitEvent("game.started"), startedB = b->WaitEvent("game.started");
+    ASSERT_FALSE(startedA.is_null());
+    ASSERT_FALSE(startedB.is_null());
+    const int nano = aInfo["currency_nano"].get<int>();
+    auto nanoOf = [](WsClient& c) {
+        return c.Call("user.getinfo", json::object())["result"]["currency_nano"].get<int>();
+    };
+
+    // Not in the room yet: refused and not charged.
+    EXPECT_EQ(Code(a->Call("game.purchase", {{"item", "resurrect"}})), "NOT_IN_GAME");
+    EXPECT_EQ(nanoOf(*a), nano);
+
+    Member host(relay->port(), startedB["params"]["token"].get<int32_t>());
+    ASSERT_TRUE(Pump({&host}, [&] { return host.Slot() >= 0; }));
+    Member guest(relay->port(), startedA["params"]["token"].get<int32_t>());
+    ASSERT_TRUE(Pump({&host, &guest}, [&] { return guest.Slot() >= 0; }));
+    ASSERT_TRUE(host.relay.isServer());
+    const int hostSlot = host.Slot(), guestSlot = guest.Slot();
+    ASSERT_NE(hostSlot, guestSlot);
+
+    // The first account's respawn reaches the host as the guest's slot, the second's as its own.
+    EXPECT_EQ(a->Call("game.purchase", {{"item", "resurrect"}})["result"], true);
+    EXPECT_EQ(b->Call("game.purchase", {{"item", "resurrect"}})["result"], true);
+    ASSERT_TRUE(Pump({&host, &guest}, [&] { return host.transactions.size() == 2; }));
+    EXPECT_EQ(host.transactions, (std::vector<std::string>{std::to_string(guestSlot) + " resurrect",
+                                                           std::to_string(hostSlot) + " resurrect"}));
+    EXPECT_EQ(nanoOf(*a), nano - 1);
+    EXPECT_EQ(nanoOf(*b), bInfo["currency_nano"].get<int>() - 1);
+
+    // The guest leaves: its account's purchase is refused and its nanobot kept.
+    guest.relay.disconnect();
+    ASSERT_TRUE(Pump({&host, &guest}, [&] { return !host.relay.players()[guestSlot].connected; }));
+    EXPECT_EQ(Code(a->Call("game.purchase", {{"item", "resurrect"}})), "NOT_IN_GAME");
+    EXPECT_EQ(nanoOf(*a), nano - 1);
+    EXPECT_EQ(host.transactions.size(), 2u);
+
+    // The host scores both slots; each account gets its own slot's kills and outcome.
+    const int hostTeam = host.relay.players()[hostSlot].team;
+    host.relay.players()[hostSlot].kills = 3;
+    host.relay.players()[hostSlot].deaths = 5;
+    host.relay.players()[guestSlot].kills = 7;
+    host.relay.players()[guestSlot].deaths = 1;
+    const int guestTeam = host.relay.players()[guestSlot].team;
+    host.relay.GameFinished(guestTeam);
+    ASSERT_TRUE(Pump({&host}, [&] { return host.relay.game_ended(); }));
+
+    auto result = [](WsClient& c) {
+        for (;;) {
+            const json updated = c.WaitEvent("user.updated");
+            if (updated.is_null()) return json();
+            const json& info = updated["params"]["player_info"];
+            if (info["kill_count"] != 0 || info["death_count"] != 0) return info;
+        }
+    };
+    const BonusesData kill = catalogue.Bonus("kill"), victory = catalogue.Bonus("victory"),
+                      battle = catalogue.Bonus("battle");
+    const json afterA = result(*a), afterB = result(*b);
+    ASSERT_FALSE(afterA.is_null());
+    ASSERT_FALSE(afterB.is_null());
+    EXPECT_EQ(afterA["kill_count"], 7);
+    EXPECT_EQ(afterA["death_count"], 1);
+    EXPECT_EQ(afterA["total_victories"], 1);
+    EXPECT_EQ(afterA["xp"], aInfo["xp"].get<int>() + battle.bonus_xp + 7 * kill.bonus_xp + victory.bonus_xp);
+    EXPECT_EQ(afterB["kill_count"], 3);
+    EXPECT_EQ(afterB["death_count"], 5);
+    EXPECT_EQ(afterB["total_victories"], hostTeam == guestTeam ? 1 : 0);
+    EXPECT_EQ(afterB["xp"], bInfo["xp"].get<int>() + battle.bonus_xp + 3 * kill.bonus_xp +
+                                (hostTeam == guestTeam ? victory.bonus_xp : 0));
 }
 
 TEST_P(BackendMatchmakingTest, TheRelaysResultIsPaidToALonePlayer) {
@@ -187,7 +290,8 @@ TEST_P(BackendMatchmakingTest, AFriendsJointSearchStartsOnAcceptanceAndEndsWithA
     const json startedA = a->WaitEvent("game.started"), startedB = b->WaitEvent("game.started");
     ASSERT_FALSE(startedA.is_null());
     ASSERT_FALSE(startedB.is_null());
-    EXPECT_EQ(startedA["params"]["token"], startedB["params"]["token"]);
+    EXPECT_EQ(startedA["params"]["players"], startedB["params"]["players"]);
+    EXPECT_EQ(startedA["params"]["players"].size(), 2u);
     EXPECT_EQ(startedA["params"]["game_mode"]["edable_ar"], true);
 }
 

@@ -1,7 +1,11 @@
-// brasmoria-backend as a process: flags, the printed port, a clean stop, and a kill in the middle of a
-// burst of purchases that loses no committed purchase and applies none twice.
+// brasmoria-backend as a process: flags, the printed port, a clean stop, a kill in the middle of a
+// burst of purchases that loses no committed purchase and applies none twice, and an online battle through
+// brasmoria-relay whose purchases and results go to the right accounts.
 #include "BackendFixture.h"
+#include "relay_net/MyRelay.h"
 #include "tests/e2e/Child.h"
+
+#include <thread>
 
 #include <signal.h>
 
@@ -193,6 +197,101 @@ TEST_P(BackendKillTest, AKilledBackendLosesNoCommittedPurchaseAndAppliesNoneTwic
     }
     EXPECT_LT(answered[0], kCalls) << "the kill came too late to test anything";
     RecordProperty("committed_without_answer", inFlight);
+}
+
+// Both programs: two accounts matched into one room of two, the second to be matched joins first and
+// hosts. Its respawn reaches the host as its own slot, and each account is paid its own slot's result.
+TEST(BackendProgramTest, TwoMatchedAccountsGetTheirOwnSlotsPurchasesAndResultsThroughTheRelay) {
+    TempFolder folder;
+    const std::string secretEnv = "BRASMORIA_RELAY_CONTROL_SECRET=program-test-relay-secret";
+    Child relay(
+        BRASMORIA_RELAY_EXE,
+        {"--listen", "127.0.0.1", "--port", "0", "--control-listen", "127.0.0.1", "--control-port", "0"},
+        {secretEnv});
+    ASSERT_TRUE(relay.WaitFor("control port", std::chrono::seconds(10))) << relay.Output();
+    int relayPort = 0, controlPort = 0;
+    const std::string banner = relay.Output();
+    const size_t at = banner.find("relay port");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(banner.c_str() + at, "relay port %d control port %d", &relayPort, &controlPort), 2);
+
+    // Rooms of two: one player a side, made as soon as two wait.
+    Catalogue shipped;
+    std::string error;
+    ASSERT_TRUE(shipped.Load(DefaultCataloguePath(), error)) << error;
+    CatalogueData data = shipped.data();
+    for (MatchmakingData& entry : data.battle_params->matchmaking) {
+        if (entry.key == "team_size") entry.value = 1;
+    }
+    const auto catalogueFile = folder.path / "catalogue.json";
+    std::ofstream(catalogueFile) << RecordJson::ToJsonText(data);
+    Child backend(BRASMORIA_BACKEND_EXE,
+                  {"--listen", "127.0.0.1", "--port", "0", "--db", "sqlite:" + (folder.path / "db").string(),
+                   "--catalogue", catalogueFile.string(), "--relay-control-port", std::to_string(controlPort),
+                   "--relay-ip", "127.0.0.1", "--relay-port", std::to_string(relayPort)},
+                  {"BRASMORIA_BACKEND_CLIENT_PASS=" + std::string(kPass), secretEnv});
+    ASSERT_TRUE(backend.WaitFor("backend port", std::chrono::seconds(10))) << backend.Output();
+    int port = 0;
+    const std::string backendBanner = backend.Output();
+    ASSERT_EQ(
+        std::sscanf(backendBanner.c_str() + backendBanner.find("backend port"), "backend port %d", &port), 1);
+
+    WsClient a, b;
+    ASSERT_TRUE(a.Connect(port));
+    ASSERT_TRUE(b.Connect(port));
+    const json aInfo = a.SignIn("device-program-a")["result"]["player_info"];
+    const json bInfo = b.SignIn("device-program-b")["result"]["player_info"];
+    ASSERT_EQ(a.Call("match.request", {{"enable_ar", false}, {"singleplayer", false}})["result"], true);
+    ASSERT_EQ(b.Call("match.request", {{"enable_ar", false}, {"singleplayer", false}})["result"], true);
+    const json startedA = a.WaitEvent("game.started"), startedB = b.WaitEvent("game.started");
+    ASSERT_FALSE(startedA.is_null()) << backend.Output();
+    ASSERT_FALSE(startedB.is_null());
+
+    MyRelay host, guest;
+    host.LogStuff = guest.LogStuff = false;
+    std::vector<std::string> transactions;
+    host.onNewTransaction = [&](MyRelay&, const ::Player& p, const std::string& item) {
+        transactions.push_back(std::to_string(p.id) + " " + item);
+    };
+    auto pump = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            host.update();
+            guest.update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    host.connect("127.0.0.1", relayPort, startedB["params"]["token"].get<int32_t>());
+    ASSERT_TRUE(pump([&] { return host.local_player() != nullptr; }));
+    guest.connect("127.0.0.1", relayPort, startedA["params"]["token"].get<int32_t>());
+    ASSERT_TRUE(pump([&] { return guest.local_player() != nullptr; }));
+    const int hostSlot = host.local_player()->id, guestSlot = guest.local_player()->id;
+    ASSERT_EQ(host.players_total(), 2);
+
+    EXPECT_EQ(b.Call("game.purchase", {{"item", "resurrect"}})["result"], true);
+    ASSERT_TRUE(pump([&] { return !transactions.empty(); }));
+    EXPECT_EQ(transactions, std::vector<std::string>{std::to_string(hostSlot) + " resurrect"});
+
+    host.players()[hostSlot].kills = 1;
+    host.players()[guestSlot].kills = 6;
+    host.players()[guestSlot].deaths = 2;
+    host.GameFinished(host.players()[guestSlot].team);
+    ASSERT_TRUE(pump([&] { return host.game_ended(); }));
+
+    auto scored = [](WsClient& c) {
+        for (json e = c.WaitEvent("user.updated"); !e.is_null(); e = c.WaitEvent("user.updated")) {
+            if (e["params"]["player_info"]["kill_count"] != 0) return e["params"]["player_info"];
+        }
+        return json();
+    };
+    const json afterA = scored(a), afterB = scored(b);
+    EXPECT_EQ(afterA["kill_count"], 6);
+    EXPECT_EQ(afterA["death_count"], 2);
+    EXPECT_EQ(afterA["total_victories"], aInfo["total_victories"].get<int>() + 1);
+    EXPECT_EQ(afterB["kill_count"], 1);
+    EXPECT_EQ(afterB["total_victories"], bInfo["total_victories"]);
+    EXPECT_EQ(afterB["currency_nano"], bInfo["currency_nano"].get<int>() - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BackendKillTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

@@ -784,6 +784,94 @@ TEST_F(RelayServerTest, ControlChannelWantsTheSecretThenCreatesRoomsAndReportsPa
     for (const LogLine& line : log.Lines()) EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
 }
 
+// A room made with tickets: each ticket leads into it, the relay remembers which slot joined with which,
+// and the backend names a buyer, and reads a result, by ticket.
+TEST_F(RelayServerTest, TicketsSeatTheirPlayersAndNameThemInPurchasesAndResults) {
+    const std::string secret = "pa55-w0rd-for-tests";
+    StartServer({}, secret);
+    auto backend = ControlSession(server->controlPort());
+    ASSERT_EQ(Ask(*backend, R"({"op":"auth","secret":")" + secret + R"("})"), "{\"ok\":true}\n");
+    EXPECT_EQ(Ask(*backend, R"({"op":"create_room","token":80,"size":2,"tickets":[801]})"),
+              "{\"ok\":true}\n");
+    const std::pair<const char*, const char*> refusals[] = {
+        {R"("tickets":[5,5])", "a ticket is 0, repeated or the token of another room"},
+        {R"("tickets":[0])", "a ticket is 0, repeated or the token of another room"},
+        {R"("tickets":[90])", "a ticket is 0, repeated or the token of another room"},
+        {R"("tickets":[80])", "a ticket is 0, repeated or the token of another room"},
+        {R"("tickets":[801])", "a ticket is 0, repeated or the token of another room"},
+        {R"("tickets":[1,2,3,4])", "a room of 3 humans has at most 3 tickets, not 4"},
+        {R"("tickets":["x"])", "a ticket is a 32-bit number"},
+        {R"("tickets":[4294967297])", "a ticket is a 32-bit number"},
+        {R"("tickets":7)", "tickets is a list of at most 16 numbers"},
+    };
+    for (const auto& [tickets, error] : refusals) {
+        EXPECT_EQ(Ask(*backend,
+                      std::string(R"({"op":"create_room","token":90,"size":4,"bots":1,)") + tickets + "}"),
+                  std::string("{\"error\":\"") + error + "\",\"ok\":false}\n")
+            << tickets;
+    }
+    // The room's own token is refused as somebody's ticket, and a ticket as a new room's token.
+    EXPECT_EQ(Ask(*backend, R"({"op":"create_room","token":801,"size":2})"),
+              "{\"error\":\"a room with this token exists already\",\"ok\":false}\n");
+    EXPECT_EQ(Ask(*backend, R"({"op":"create_room","token":90,"size":4,"bots":1,"tickets":[901,902,903]})"),
+              "{\"ok\":true}\n");
+
+    // Slots go by the order of joining; the tickets stay with their slots.
+    TestClient& host = Join(902);
+    TestClient& guest = Join(901);
+    ASSERT_EQ(host.relay->local_player()->id, 0);
+    ASSERT_EQ(guest.relay->local_player()->id, 1);
+    EXPECT_EQ(host.relay->players_total(), 4);
+    auto buy = [&](int32_t ticket) {
+        return Ask(*backend,
+                   R"({"op":"transaction","ticket":)" + std::to_string(ticket) + R"(,"item":"resurrect"})");
+    };
+    EXPECT_EQ(buy(901), "{\"ok\":true}\n");
+    ASSERT_TRUE(
+        PumpUntil([&] { return !host.events.empty() && host.events.back() == "transaction 1 resurrect"; }));
+    EXPECT_EQ(buy(902), "{\"ok\":true}\n");
+    ASSERT_TRUE(
+        PumpUntil([&] { return !host.events.empty() && host.events.back() == "transaction 0 resurrect"; }));
+    // Not joined yet, no such ticket, the room's own token: nobody to give it to.
+    EXPECT_EQ(buy(903), "{\"error\":\"nobody in the room holds this ticket\",\"ok\":false}\n");
+    EXPECT_EQ(buy(999), "{\"error\":\"no room with this ticket\",\"ok\":false}\n");
+    EXPECT_EQ(buy(90), "{\"error\":\"no room with this ticket\",\"ok\":false}\n");
+    EXPECT_EQ(Ask(*backend, R"({"op":"transaction","ticket":901})"),
+              "{\"error\":\"transaction needs ticket and item, or token, player and item\",\"ok\":false}\n");
+
+    // A member that left cannot use a purchase; coming back with its ticket it takes its seat again.
+    guest.relay->disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return !host.relay->players()[1].connected; }));
+    EXPECT_EQ(buy(901), "{\"error\":\"nobody in the room holds this ticket\",\"ok\":false}\n");
+    TestClient& third = Join(903);
+    EXPECT_EQ(third.relay->local_player()->id, 2);
+    TestClient& back = Join(901);
+    EXPECT_EQ(back.relay->local_player()->id, 1);
+    EXPECT_EQ(buy(901), "{\"ok\":true}\n");
+    ASSERT_TRUE(
+        PumpUntil([&] { return !host.events.empty() && host.events.back() == "transaction 1 resurrect"; }));
+
+    host.relay->players()[0].kills = 2;
+    host.relay->players()[1].kills = 5;
+    host.relay->players()[2].deaths = 3;
+    host.relay->GameFinished(1);
+    ASSERT_TRUE(PumpUntil([&] { return back.finished == 1 && third.finished == 1; }));
+    std::string results;
+    ASSERT_TRUE(PumpUntil([&] {
+        results = Ask(*backend, R"({"op":"take_results"})");
+        return results.find("\"token\":90") != std::string::npos;
+    }));
+    for (const char* member : {R"("id":0,"kills":2,"name":"Player 1","team":0,"ticket":902})",
+                               R"("id":1,"kills":5,"name":"Player 2","team":1,"ticket":901})",
+                               R"("deaths":3,"id":2,"kills":0,"name":"Player 3","team":0,"ticket":903})",
+                               R"("id":3,"kills":0,"name":"Bot 1","team":1})"})
+        EXPECT_NE(results.find(member), std::string::npos) << member << " in " << results;
+    // The room is gone, and its tickets with it.
+    EXPECT_EQ(buy(901), "{\"error\":\"no room with this ticket\",\"ok\":false}\n");
+    EXPECT_EQ(Ask(*backend, R"({"op":"create_room","token":91,"size":2,"tickets":[901]})"),
+              "{\"ok\":true}\n");
+}
+
 TEST_F(RelayServerTest, ControlSessionsThatDoNotAuthenticateOrFallSilentAreClosed) {
     const std::string secret = "pa55-w0rd-for-tests";
     const std::string auth = R"({"op":"auth","secret":")" + secret + R"("})";
