@@ -1,5 +1,6 @@
 // The client's backend connection against the real brasmoria-backend, run in this program on a free
 // loopback port over SQLite and over a private PostgreSQL; the client's frames run on a test engine.
+#include "ClientFrames.h"
 #include "backend/ServerWebSocket.h"
 #include "tests/servers/backend/BackendFixture.h"
 
@@ -34,16 +35,10 @@ protected:
         Settings::Set("backend.uri_main", "ws://127.0.0.1:" + std::to_string(port));
     }
 
-    // Runs frames, letting the network catch up in between, until `done` holds or 5 s have passed.
+    // Runs frames until `done` holds or 5 s have passed.
     template <class P>
     bool Frames(P done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            engine.RunFrame();
-        }
-        return true;
+        return RunFramesUntil(engine, done);
     }
 
     // The first connection: the component starts it on its first frame.

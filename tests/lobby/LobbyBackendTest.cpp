@@ -2,6 +2,7 @@
 // free loopback port: an arena chosen, a refused purchase and a refused multiplayer search shown as
 // errors, and a single-player start that opens the battle scene.
 #include "LobbyTestWorld.h"
+#include "tests/backend/ClientFrames.h"
 #include "tests/servers/backend/BackendFixture.h"
 
 #include "backend/ServerWebSocket.h"
@@ -66,16 +67,10 @@ protected:
         BackendFixture::TearDown();
         Settings::Clear();
     }
-    // Runs frames, letting the network catch up in between, until `done` holds or 5 s have passed.
+    // Runs frames until `done` holds or 5 s have passed.
     template <class P>
     bool Frames(P done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            engine_->RunFrame();
-        }
-        return true;
+        return RunFramesUntil(*engine_, done);
     }
     static std::string ShownError() {
         auto* window = GameObject::FindObjectOfType<ServerErrorModalWindow>();
