@@ -24,20 +24,11 @@ constexpr Color kDanger{0.62f, 0.18f, 0.16f, 1};
 DeleteAccModalWindow* DeleteAccModalWindow::Build(GameObject& root) {
     root.SetName("DeleteAccModalWindow");
     auto* window = root.AddComponent<DeleteAccModalWindow>();
-    Place(&root, {0.5f, 0.5f}, {0, 0}, {680, 360});
-    AddImage(&root, "rounded", ModalWindowLook::kPanel, true);
-    Transform* p = &root.transform();
-    Text* text = AddText(Node("DescriptionText", p, {0.5f, 0.5f}, {0, 40}, {600, 190}), std::string(kText),
-                         ModalWindowLook::Look(28));
-    text->wrap = true;
-    window->descriptionText = text;
-    GameObject* confirm = Node("ConfirmButton", p, {0.5f, 0}, {0, 62}, {300, 70});
-    window->confirmBtn = AddButton(confirm, "rounded", kDanger);
-    AddText(Fill("ButtonText", &confirm->transform()), std::string(kConfirm),
-            ModalWindowLook::Look(28, true));
-    GameObject* close = Node("CloseButton", p, {1, 1}, {-38, -38}, {56, 56});
-    window->closeBtn = AddButton(close, "rounded", ModalWindowLook::kButtonBase);
-    AddText(Fill("Cross", &close->transform()), "✕", ModalWindowLook::Look(30, true));
+    const ModalWindowLook::SmallWindow parts = ModalWindowLook::BuildSmallWindow(
+        root, "DescriptionText", std::string(kText), "ConfirmButton", std::string(kConfirm), 300, kDanger);
+    window->descriptionText = parts.text;
+    window->confirmBtn = parts.mainBtn;
+    window->closeBtn = parts.closeBtn;
     return window;
 }
 

@@ -17,19 +17,12 @@ using namespace UiBuild;
 DisconnectedModalWindow* DisconnectedModalWindow::Build(GameObject& root) {
     root.SetName("DisconnectedModalWindow");
     auto* window = root.AddComponent<DisconnectedModalWindow>();
-    Place(&root, {0.5f, 0.5f}, {0, 0}, {680, 360});
-    AddImage(&root, "rounded", ModalWindowLook::kPanel, true);
-    Transform* p = &root.transform();
-    Text* text = AddText(Node("MainText", p, {0.5f, 0.5f}, {0, 40}, {600, 190}), std::string(kText),
-                         ModalWindowLook::Look(28));
-    text->wrap = true;
-    window->mainText = text;
-    GameObject* main = Node("MainButton", p, {0.5f, 0}, {0, 62}, {380, 70});
-    window->mainBtn = AddButton(main, "rounded", ModalWindowLook::kAccept);
-    AddText(Fill("ButtonText", &main->transform()), std::string(kReconnect), ModalWindowLook::Look(28, true));
-    GameObject* close = Node("CloseButton", p, {1, 1}, {-38, -38}, {56, 56});
-    window->closeBtn = AddButton(close, "rounded", ModalWindowLook::kButtonBase);
-    AddText(Fill("Cross", &close->transform()), "✕", ModalWindowLook::Look(30, true));
+    const ModalWindowLook::SmallWindow parts =
+        ModalWindowLook::BuildSmallWindow(root, "MainText", std::string(kText), "MainButton",
+                                          std::string(kReconnect), 380, ModalWindowLook::kAccept);
+    window->mainText = parts.text;
+    window->mainBtn = parts.mainBtn;
+    window->closeBtn = parts.closeBtn;
     return window;
 }
 

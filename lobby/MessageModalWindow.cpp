@@ -15,19 +15,11 @@ using namespace UiBuild;
 MessageModalWindow* MessageModalWindow::Build(GameObject& root) {
     root.SetName("MessageModalWindow");
     auto* window = root.AddComponent<MessageModalWindow>();
-    Place(&root, {0.5f, 0.5f}, {0, 0}, {680, 360});
-    AddImage(&root, "rounded", ModalWindowLook::kPanel, true);
-    Transform* p = &root.transform();
-    Text* description =
-        AddText(Node("DescriptionText", p, {0.5f, 0.5f}, {0, 40}, {600, 190}), "", ModalWindowLook::Look(28));
-    description->wrap = true;
-    window->descriptionText = description;
-    GameObject* confirm = Node("ConfirmButton", p, {0.5f, 0}, {0, 62}, {260, 70});
-    window->confirmBtn = AddButton(confirm, "rounded", ModalWindowLook::kAccept);
-    AddText(Fill("ButtonText", &confirm->transform()), "OK", ModalWindowLook::Look(28, true));
-    GameObject* close = Node("CloseButton", p, {1, 1}, {-38, -38}, {56, 56});
-    window->closeBtn = AddButton(close, "rounded", ModalWindowLook::kButtonBase);
-    AddText(Fill("Cross", &close->transform()), "✕", ModalWindowLook::Look(30, true));
+    const ModalWindowLook::SmallWindow parts = ModalWindowLook::BuildSmallWindow(
+        root, "DescriptionText", "", "ConfirmButton", "OK", 260, ModalWindowLook::kAccept);
+    window->descriptionText = parts.text;
+    window->confirmBtn = parts.mainBtn;
+    window->closeBtn = parts.closeBtn;
     return window;
 }
 

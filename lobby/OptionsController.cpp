@@ -76,9 +76,7 @@ OptionsController* OptionsController::Build(GameObject& root) {
     UiBuild::TextLook small = ModalWindowLook::Look(20);
     options->appVersion = AddText(Fill("AppVersion", &developer->transform()), "", small);
 
-    GameObject* close = Node("CloseButton", p, {1, 1}, {-38, -38}, {56, 56});
-    options->closeBtn = AddButton(close, "rounded", ModalWindowLook::kButtonBase);
-    AddText(Fill("Cross", &close->transform()), "✕", ModalWindowLook::Look(30, true));
+    options->closeBtn = ModalWindowLook::CloseCross(p);
     return options;
 }
 

@@ -1,5 +1,7 @@
 #include "ServerErrorModalWindow.h"
 
+#include "ModalWindowLook.h"
+
 #include "backend/ErrorDescription.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
@@ -15,22 +17,7 @@
 using namespace UiBuild;
 using Zentrak::Assets::Projects::UI::Scripts::Rpc::RpcErrorData;
 
-namespace {
-
-// The look of the game's modal windows.
-constexpr Color kBackdrop{0, 0, 0, 0.55f};
-constexpr Color kPanel{0.12f, 0.14f, 0.18f, 0.97f};
-constexpr Color kButtonBase{0.08f, 0.1f, 0.14f, 0.6f};
-constexpr Color kAccept{0.2f, 0.55f, 0.28f, 1};
-
-TextLook Look(float size, bool bold = false) {
-    TextLook look;
-    look.fontSize = size;
-    look.bold = bold;
-    return look;
-}
-
-}  // namespace
+using namespace ModalWindowLook;
 
 ServerErrorModalWindow* ServerErrorModalWindow::Show(const RpcErrorData& error, Transform* parent) {
     Canvas* canvas = MakeCanvas("ServerErrorModalWindow", parent, kSortingOrder);
@@ -48,9 +35,7 @@ ServerErrorModalWindow* ServerErrorModalWindow::Show(const RpcErrorData& error, 
     GameObject* confirm = Node("ConfirmButton", p, {0.5f, 0}, {0, 62}, {260, 70});
     window->confirmBtn = AddButton(confirm, "rounded", kAccept);
     AddText(Fill("ButtonText", &confirm->transform()), "OK", Look(28, true));
-    GameObject* close = Node("CloseButton", p, {1, 1}, {-38, -38}, {56, 56});
-    window->closeBtn = AddButton(close, "rounded", kButtonBase);
-    AddText(Fill("Cross", &close->transform()), "✕", Look(30, true));
+    window->closeBtn = CloseCross(p);
     window->SetErrorText(error);
     return window;
 }
